@@ -1,0 +1,1 @@
+// Placeholder so a target without sources of its own yet still builds.

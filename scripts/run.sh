@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Kadrix and starts it on the virtual digitizer.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/deps.sh"
+"$root/scripts/build.sh"
+exec "${BUILD_DIR:-$root/build}/kadrix" --virtual-digitizer "$@"

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs the whole test suite.
+# GUI tests need an X server: without a display one is started with Xvfb.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+"$root/scripts/deps.sh" --test
+BUILD_DIR="$build" "$root/scripts/build.sh" "$@"
+
+export LC_ALL=C.UTF-8
+# Tests keep their settings, logs and plans out of the real home folder.
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config"
+mkdir -p "$XDG_CONFIG_HOME"
+
+cd "$build"
+run_ctest=(ctest --output-on-failure --timeout 600 -j "$(nproc)")
+if [ -z "${DISPLAY:-}" ]; then
+  xvfb-run -a -s "-screen 0 1600x1200x24" "${run_ctest[@]}"
+else
+  "${run_ctest[@]}"
+fi
