@@ -1,0 +1,7 @@
+#include "AppPaths.h"
+#include "Settings.h"
+
+namespace Global {
+Settings g_settings;
+AppPaths g_paths;
+}
