@@ -1,0 +1,5 @@
+#include "AppPaths.h"
+
+namespace Global {
+AppPaths g_paths;
+}
