@@ -1,0 +1,11 @@
+#include "STMutex.h"
+
+void STMutex::Lock()
+{
+    m_mutex.lock();
+}
+
+void STMutex::Unlock()
+{
+    m_mutex.unlock();
+}

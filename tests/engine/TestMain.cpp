@@ -1,0 +1,13 @@
+// wxBase needs its initialiser for logging and string conversions.
+#include <gtest/gtest.h>
+
+#include <wx/init.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    wxInitializer wx;
+    if (!wx.IsOk())
+        return 1;
+    return RUN_ALL_TESTS();
+}
