@@ -1,0 +1,6 @@
+#include "FrameIndexEntry.h"
+
+uint32_t FrameIndexEntry::IndexFlags() const
+{
+    return keyframe ? 0x10u : 0u;
+}

@@ -1,0 +1,37 @@
+// Reads movies back with an independent reader (ffprobe and ffmpeg) and parses the bytes
+// of the files the writer produced.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs argv[0] from the search path with the arguments as given (no shell).
+ProgramResult RunProgram(const std::vector<std::string>& argv);
+
+struct ProbedMovie {
+    bool ok = false;
+    std::string codec;
+    int width = 0;
+    int height = 0;
+    std::string frameRate;  // "18/1"
+    long frames = -1;       // counted by decoding the whole stream
+    bool decodesCleanly = false;
+    std::string log;        // what the reader said, for failure messages
+};
+
+ProbedMovie ProbeMovie(const std::string& path);
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path);
+uint32_t ReadU32(const std::vector<uint8_t>& bytes, size_t offset);
+std::string ReadCode(const std::vector<uint8_t>& bytes, size_t offset);
+
+// A valid baseline JPEG of w x h grey pixels whose file is exactly `bytes` long (a comment
+// segment pads it); empty when that size cannot be reached.
+std::vector<uint8_t> MakeJpegOfSize(int w, int h, size_t bytes);
