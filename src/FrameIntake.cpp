@@ -1,0 +1,166 @@
+#include "FrameIntake.h"
+
+#include "DiagnosticFiles.h"
+
+#include <ILenscore.h>
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+namespace Global {
+FrameIntake g_intake;
+}
+
+namespace {
+// Output rows turned per pass: the source rows of a strip stay in cache.
+constexpr int kStripRows = 21;
+}
+
+void FrameIntake::OnFrame(const uint8_t* pixels, int32_t, const BitmapInfoHeader* header, const uint8_t* statusBlock)
+{
+    // Nothing may escape into the library's thread; a picture that cannot be allocated
+    // drops this frame only.
+    try {
+        Global::g_intake.Receive(pixels, header, statusBlock);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "frame dropped: %s\n", error.what());
+    }
+}
+
+void FrameIntake::SetHost(IIntakeHost* newHost)
+{
+    host = newHost;
+}
+
+void FrameIntake::ResetLostWatch()
+{
+    lostWatch.Reset();
+    logPosition = 0;
+}
+
+void FrameIntake::Receive(const uint8_t* pixels, const BitmapInfoHeader* header, const uint8_t* statusBlock)
+{
+    if (!host || !pixels || !header || header->biWidth <= 0 || header->biHeight == 0)
+        return;
+    const int width = header->biWidth;
+    const int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    const FrameInfo info = FrameInfo::FromBlock(statusBlock);
+    if (host->ScanMode() == 2)
+        ReceiveStill(pixels, width, height, info);
+    else
+        ReceivePreview(pixels, width, height, info);
+    latest.Store(info);
+}
+
+wxImage FrameIntake::SampleFrame(const uint8_t* pixels, int width, int height, int outW, int outH)
+{
+    wxImage sample(outW, outH, false);
+    uint8_t* out = sample.GetData();
+    const size_t stride = static_cast<size_t>(width) * 3;
+    for (int y = 0; y < outH; ++y) {
+        const uint8_t* row = pixels + static_cast<size_t>(height - 1 - y * height / outH) * stride;
+        for (int x = 0; x < outW; ++x, out += 3) {
+            const uint8_t* in = row + static_cast<size_t>(x * width / outW) * 3;
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+    }
+    return sample;
+}
+
+wxImage FrameIntake::TurnFrame(const uint8_t* pixels, int width, int height)
+{
+    // Output pixel (x, y) is buffer row x, column y: the bottom-up frame turned clockwise.
+    const int outW = height;
+    const int outH = width;
+    wxImage still(outW, outH, false);
+    uint8_t* out = still.GetData();
+    const size_t inStride = static_cast<size_t>(width) * 3;
+    const size_t outStride = static_cast<size_t>(outW) * 3;
+    for (int y0 = 0; y0 < outH; y0 += kStripRows) {
+        const int y1 = std::min(outH, y0 + kStripRows);
+        for (int x = 0; x < outW; ++x) {
+            const uint8_t* in = pixels + static_cast<size_t>(x) * inStride + static_cast<size_t>(y0) * 3;
+            uint8_t* dst = out + static_cast<size_t>(y0) * outStride + static_cast<size_t>(x) * 3;
+            for (int y = y0; y < y1; ++y, in += 3, dst += outStride) {
+                dst[0] = in[2];
+                dst[1] = in[1];
+                dst[2] = in[0];
+            }
+        }
+    }
+    return still;
+}
+
+void FrameIntake::ReceivePreview(const uint8_t* pixels, int width, int height, const FrameInfo& info)
+{
+    wxImage turned = SampleFrame(pixels, width, height, kPreviewSampleW, kPreviewSampleH).Rotate90(true);
+    wxImage adjusted = turned.Copy();
+    host->AdjustImage(adjusted);
+    auto raw = std::make_shared<const wxImage>(turned.Scale(kPreviewShownW, kPreviewShownH));
+    auto processed = std::make_shared<const wxImage>(adjusted.Scale(kPreviewShownW, kPreviewShownH));
+    display.PublishPreview(std::move(raw), std::move(processed), info);
+    host->RepaintPreview();
+}
+
+void FrameIntake::ReceiveStill(const uint8_t* pixels, int width, int height, const FrameInfo& info)
+{
+    // A new picture for every frame: pictures already published or queued stay as they are.
+    auto still = std::make_shared<wxImage>(TurnFrame(pixels, width, height));
+    DumpStill(*still, info);
+    const int firmware = host->FirmwareVersion();
+    if (firmware > 8194)
+        WatchExposures(info);
+    if (host->IsPlusModel() && info.ExposureType() != 0)
+        display.PublishStill(still, info);
+    if (info.ExposureType() == 0) {
+        // Adjusted before anyone else sees it; the still, its processed picture and the
+        // preview are then one and the same picture.
+        host->AdjustImage(*still);
+        lastProcessed = still;
+        display.PublishStill(still, info);
+    }
+    StillRecord record;
+    record.info = info;
+    record.still = std::move(still);
+    record.processedStill = lastProcessed;
+    stills.Push(std::move(record));
+}
+
+void FrameIntake::DumpStill(const wxImage& still, const FrameInfo& info)
+{
+    const wxString folder = DiagnosticFiles::DebugFolder();
+    if (folder.empty())
+        return;
+    if (!debugFolderCleared) {
+        debugFolderCleared = true;
+        wxArrayString old;
+        wxDir::GetAllFiles(folder, &old, "*.*", wxDIR_FILES);
+        for (const wxString& file : old)
+            wxRemoveFile(file);
+    }
+    const std::string name = DiagnosticFiles::Format("image_sn[%d]_ev[%d]_(%d).jpg", info.FrameNumber(),
+                                                     info.ExposureType(), host->FrameCounter());
+    host->SavePicture(still, DiagnosticFiles::Join(folder, name));
+}
+
+void FrameIntake::WatchExposures(const FrameInfo& info)
+{
+    const int type = info.ExposureType();
+    if (lostWatch.Observe(type, host->FirmwareVersion()) == LostStillWatch::Action::SignalScanner)
+        host->SignalLostStills();
+    if (type == FrameInfo::kExposureNone || DiagnosticFiles::KxLogPath().empty())
+        return;
+    const bool expectedTwo = logPosition == 2;
+    LostStillWatch::Advance(logPosition, type);
+    std::string line =
+        DiagnosticFiles::Format("image_sn[%d]_ev[%d]_(%d).jpg\n", info.FrameNumber(), type, host->FrameCounter());
+    if (type == 2 && expectedTwo)
+        line += "\n";
+    DiagnosticFiles::AppendKxLog(line);
+}
