@@ -18,6 +18,17 @@ struct AppPaths {
     wxString planFile;       // the current plan's "plan.ini", empty until a plan is opened
     wxString captureDir;     // current "ImageData" + three digits
     wxString sourceDir;      // current "ImageSource" + three digits (source-keeping mode only)
+
+    // Fills the first nine entries from the executable's folder and the user's
+    // configuration folder, creating the data folder levels. False when the data
+    // folder could not be created (the paths are filled all the same).
+    bool Fill();
+    bool Fill(const wxString& program, const wxString& userConfigDir);
+
+    // Folder of the running executable.
+    static wxString ExecutableFolder();
+    // The per-user configuration folder ($XDG_CONFIG_HOME, default ~/.config).
+    static wxString UserConfigFolder();
 };
 
 namespace Global {
