@@ -1,4 +1,5 @@
 #include "LenscoreLog.h"
+#include "LogCapture.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,34 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Decodes a log file: checks the BOM and splits the UTF-16LE body at CR LF.
-std::vector<std::u16string> ReadLines(const std::filesystem::path& file)
-{
-    std::vector<uint8_t> bytes = ReadBytes(file);
-    EXPECT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes[0], 0xFF);
-    EXPECT_EQ(bytes[1], 0xFE);
-    EXPECT_EQ(bytes.size() % 2, 0u);
-    std::vector<std::u16string> lines;
-    std::u16string line;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-        char16_t unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
-        line += unit;
-        if (line.size() >= 2 && line[line.size() - 2] == u'\r' && line.back() == u'\n') {
-            lines.push_back(line.substr(0, line.size() - 2));
-            line.clear();
-        }
-    }
-    EXPECT_TRUE(line.empty()) << "trailing bytes without CR LF";
-    return lines;
-}
 
 std::wstring Wide(const std::filesystem::path& path) { return path.wstring(); }
 
@@ -61,11 +34,11 @@ TEST_F(LenscoreLogTest, WritesBomOnceAndEachMessageWithCrLf)
 {
     WriteLog("PrivateMode(): put_Roll() failed");
     WriteLog("PrivateCommand_Set(): put_PanTilt(pan: %d, tilt: %d) FAILED", 4130, -1);
-    std::vector<uint8_t> bytes = ReadBytes(file_);
+    std::vector<uint8_t> bytes = ReadFileBytes(file_);
     std::vector<uint8_t> start = {0xFF, 0xFE, 'P', 0, 'r', 0};
     ASSERT_GE(bytes.size(), start.size());
     EXPECT_TRUE(std::equal(start.begin(), start.end(), bytes.begin()));
-    EXPECT_EQ(ReadLines(file_), (std::vector<std::u16string>{
+    EXPECT_EQ(ReadLogLines(file_), (std::vector<std::u16string>{
                                     u"PrivateMode(): put_Roll() failed",
                                     u"PrivateCommand_Set(): put_PanTilt(pan: 4130, tilt: -1) FAILED"}));
 }
@@ -78,13 +51,13 @@ TEST_F(LenscoreLogTest, AppendsToAnExistingFileWithoutTruncatingOrSecondBom)
         out.write(existing, sizeof existing);
     }
     WriteLog("b");
-    EXPECT_EQ(ReadLines(file_), (std::vector<std::u16string>{u"a", u"b"}));
+    EXPECT_EQ(ReadLogLines(file_), (std::vector<std::u16string>{u"a", u"b"}));
 }
 
 TEST_F(LenscoreLogTest, EncodesNonAsciiAsUtf16)
 {
     WriteLog("%s", "Gr\xC3\xBC\xC3\x9F \xF0\x9F\x8E\x9E");  // "Grüß" and a film-frames emoji
-    EXPECT_EQ(ReadLines(file_), (std::vector<std::u16string>{u"Gr\u00FC\u00DF \U0001F39E"}));
+    EXPECT_EQ(ReadLogLines(file_), (std::vector<std::u16string>{u"Gr\u00FC\u00DF \U0001F39E"}));
 }
 
 TEST_F(LenscoreLogTest, CutsLongMessagesAtTheUnitLimit)
@@ -106,7 +79,7 @@ TEST_F(LenscoreLogTest, CutsLongMessagesAtTheUnitLimit)
         if (c.endsWithPair)
             text += "\xF0\x9F\x8E\x9E";
         WriteLog("%s", text.c_str());
-        std::vector<std::u16string> lines = ReadLines(file_);
+        std::vector<std::u16string> lines = ReadLogLines(file_);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].size(), c.expectedUnits) << c.asciiLength;
     }
@@ -124,7 +97,7 @@ TEST_F(LenscoreLogTest, ConcurrentWritersNeverMixRecords)
         });
     for (std::thread& w : writers)
         w.join();
-    std::vector<std::u16string> lines = ReadLines(file_);
+    std::vector<std::u16string> lines = ReadLogLines(file_);
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kPerThread));
     std::set<std::u16string> unique(lines.begin(), lines.end());
     EXPECT_EQ(unique.size(), lines.size());
@@ -155,12 +128,12 @@ TEST_F(LenscoreLogTest, PathLengthLimitKeepsTheOldPath)
     EXPECT_TRUE(SetLogFilePath(nullptr));
     EXPECT_TRUE(SetLogFilePath(L""));
     EXPECT_EQ(LogFilePath(), Wide(file_));
-    EXPECT_EQ(ReadLines(file_).size(), 1u);  // the refusal itself is logged to the old file
+    EXPECT_EQ(ReadLogLines(file_).size(), 1u);  // the refusal itself is logged to the old file
 
     EXPECT_TRUE(SetLogFilePath(longest.c_str()));
     EXPECT_EQ(LogFilePath(), longest);
     WriteLog("at the limit");
-    EXPECT_EQ(ReadLines(longest).size(), 1u);
+    EXPECT_EQ(ReadLogLines(longest).size(), 1u);
 }
 
 TEST(LenscoreLogDefault, DefaultIsLenscoreLogInTheCurrentDirectory)
