@@ -6,10 +6,14 @@
 #include "CaptureState.h"
 #include "ILenscore.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+
+class PreviewStore;
 
 struct GrabberSetup {
     int32_t width = 0;          // connected stream size
@@ -18,6 +22,14 @@ struct GrabberSetup {
     int32_t kind = 0;           // device kind at build time
     CaptureState* state = nullptr;
     FrameCallback callback = nullptr;
+};
+
+// One frame as the variants see it: for MJPG the decoded picture, else the device's bytes.
+struct GrabbedFrame {
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 class CSampleGrabberCB {
@@ -41,12 +53,65 @@ public:
     // The stream size changed while stopped.
     void SetSize(int32_t width, int32_t height);
 
-    // Guards the process-wide still store (StillStore).
+    // Guards the process-wide still store (StillStore). The store outlives every
+    // grabber, so this is the store's own lock.
     std::mutex& StillLock();
+
+    // Whether this variant can read frames of the given connected subtype. Frames of a
+    // subtype it cannot read are dropped.
+    virtual bool Accepts(uint32_t subtype) const = 0;
+
+    uint32_t Subtype() const { return subtype_; }
+    int32_t Kind() const { return kind_; }
+
+    // Sets the frame counter (tests of the wrap at 2147483647).
+    void SetFrameCountForTest(int32_t count) { frameCount_ = count; }
 
 protected:
     explicit CSampleGrabberCB(const GrabberSetup& setup);
-    virtual bool StoreStill(const uint8_t* frame, size_t length) = 0;
-    virtual HRESULT ConvertPreview(const uint8_t* frame, size_t length) = 0;
-    // (the implementation adds its own members below)
+
+    // Takes the still store's lock, checks the minimum length, sizes the store and
+    // converts. False leaves the store as it was.
+    bool StoreStill(const GrabbedFrame& frame);
+    // Sizes the preview buffer and converts; the caller holds the preview lock.
+    HRESULT ConvertPreview(const GrabbedFrame& frame, PreviewStore& preview);
+
+    // Step 3 for compressed frames: replaces the frame by its decoded picture. False
+    // drops the frame.
+    virtual bool PrepareFrame(GrabbedFrame& frame);
+
+    // The still layout of this variant and the source bytes per pixel it needs.
+    virtual int32_t StillBits() const = 0;
+    virtual int32_t StillChannels() const = 0;
+    virtual size_t SourceBytesPerPixel() const = 0;
+    virtual void ConvertStill(const GrabbedFrame& frame, uint8_t* still) = 0;
+    // Writes width x height x 3 bytes of bottom-up BGR into dib.
+    virtual void ConvertToDib(const GrabbedFrame& frame, uint8_t* dib, uint8_t* statusBlock) = 0;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    size_t FrameBytesPerPixel() const;
+    void CountFrame();
+    void MeasurePreviewFrame();
+    void ClearRate();
+    bool StillLengthFits(const GrabbedFrame& frame, int32_t stillState) const;
+    void TakeStill(const GrabbedFrame& frame, int32_t stillState);
+    void Deliver(const GrabbedFrame& frame, double sampleTime);
+    void DumpRaw(const GrabbedFrame& frame);
+
+    std::atomic<int32_t> width_;   // written while stopped, read by the streaming thread
+    std::atomic<int32_t> height_;
+    const uint32_t subtype_;
+    const int32_t kind_;
+    CaptureState ownState_;        // stands in when the setup gives no state
+    CaptureState* state_;
+    const FrameCallback callback_;
+
+    // Written by the streaming thread only; the atomics are read by any thread.
+    Clock::time_point lastPreview_{};
+    bool havePreview_ = false;
+    std::atomic<double> frameRate_{0};
+    std::atomic<double> frameInterval_{0};
+    std::atomic<int32_t> frameCount_{0};
 };

@@ -1,0 +1,38 @@
+#include "CSampleGrabberCB_UYVY_Kadrix.h"
+
+#include "CameraDevice.h"
+#include "YuvConverter.h"
+
+#include <algorithm>
+#include <cstring>
+
+bool CSampleGrabberCB_UYVY_Kadrix::Accepts(uint32_t subtype) const
+{
+    return subtype == kSubtypeUYVY || subtype == kSubtypeYUY2;
+}
+
+void CSampleGrabberCB_UYVY_Kadrix::ConvertStill(const GrabbedFrame& frame, uint8_t* still)
+{
+    const size_t srcRow = size_t(frame.width) * 2;
+    const size_t dstRow = size_t(frame.width) * 3;
+    for (int32_t row = 0; row + 1 < frame.height; ++row)
+        YuvConverter::Row(frame.data + size_t(row) * srcRow, frame.width, still + size_t(row) * dstRow,
+                          YuvConverter::Order::Rgb, false);
+    std::memset(still + size_t(frame.height - 1) * dstRow, 0, dstRow);
+}
+
+void CSampleGrabberCB_UYVY_Kadrix::ConvertToDib(const GrabbedFrame& frame, uint8_t* dib, uint8_t* statusBlock)
+{
+    const size_t srcRow = size_t(frame.width) * 2;
+    const size_t dstRow = size_t(frame.width) * 3;
+    const uint8_t* statusRow = frame.data + size_t(frame.height - 1) * srcRow;
+    const size_t statusBytes = std::min<size_t>(kStatusBlockBytes, srcRow);
+    std::memcpy(statusBlock, statusRow, statusBytes);
+    std::memset(statusBlock + statusBytes, 0, kStatusBlockBytes - statusBytes);
+
+    // Bottom-up: the last memory row is the top of the picture, the status row's place.
+    std::memset(dib + size_t(frame.height - 1) * dstRow, 0, dstRow);
+    for (int32_t row = 0; row + 1 < frame.height; ++row)
+        YuvConverter::Row(frame.data + size_t(row) * srcRow, frame.width,
+                          dib + size_t(frame.height - 2 - row) * dstRow, YuvConverter::Order::Bgr, false);
+}

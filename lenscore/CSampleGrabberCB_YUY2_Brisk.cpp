@@ -1,0 +1,29 @@
+#include "CSampleGrabberCB_YUY2_Brisk.h"
+
+#include "CameraDevice.h"
+#include "YuvConverter.h"
+
+bool CSampleGrabberCB_YUY2_Brisk::Accepts(uint32_t subtype) const
+{
+    return subtype == kSubtypeYUY2 || subtype == kSubtypeUYVY;
+}
+
+void CSampleGrabberCB_YUY2_Brisk::ConvertStill(const GrabbedFrame& frame, uint8_t* still)
+{
+    // The first source pixel becomes the last stored pixel.
+    const size_t srcRow = size_t(frame.width) * 2;
+    const size_t dstRow = size_t(frame.width) * 3;
+    for (int32_t row = 0; row < frame.height; ++row)
+        YuvConverter::Row(frame.data + size_t(row) * srcRow, frame.width,
+                          still + size_t(frame.height - 1 - row) * dstRow, YuvConverter::Order::Rgb, true);
+}
+
+void CSampleGrabberCB_YUY2_Brisk::ConvertToDib(const GrabbedFrame& frame, uint8_t* dib, uint8_t*)
+{
+    // Rows in source order in a bottom-up picture, each mirrored: shown turned by 180 degrees.
+    const size_t srcRow = size_t(frame.width) * 2;
+    const size_t dstRow = size_t(frame.width) * 3;
+    for (int32_t row = 0; row < frame.height; ++row)
+        YuvConverter::Row(frame.data + size_t(row) * srcRow, frame.width, dib + size_t(row) * dstRow,
+                          YuvConverter::Order::Bgr, true);
+}

@@ -1,0 +1,21 @@
+// U Y V Y to 24-bit pixels in integer arithmetic:
+//   R = (1000 Y + 1402 (V - 128)) / 1000
+//   G = (1000 Y - 344 (U - 128) - 716 (V - 128)) / 1000
+//   B = (1000 Y + 1772 (U - 128)) / 1000
+// each truncated towards zero and clamped to 0..255. The digitizer's G uses 716.
+#pragma once
+
+#include <cstdint>
+
+class YuvConverter {
+public:
+    enum class Order { Rgb, Bgr };
+
+    // One pixel by the formula above, out[0..2] in R, G, B order.
+    static void Pixel(uint8_t y, uint8_t u, uint8_t v, uint8_t out[3]);
+
+    // One row of width pixels from width x 2 bytes of U Y V Y groups into width x 3
+    // bytes. mirrored writes the row from its end. With an odd width the last pixel
+    // has no V byte inside the row and is taken with V = 128.
+    static void Row(const uint8_t* src, int32_t width, uint8_t* dst, Order order, bool mirrored);
+};

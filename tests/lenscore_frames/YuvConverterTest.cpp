@@ -1,0 +1,79 @@
+#include "YuvConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+// The formula written plainly: C++ division truncates towards zero, as required.
+uint8_t Clamp(int value) { return uint8_t(value < 0 ? 0 : value > 255 ? 255 : value); }
+
+std::array<uint8_t, 3> Reference(int y, int u, int v)
+{
+    return {Clamp((1000 * y + 1402 * (v - 128)) / 1000),
+            Clamp((1000 * y - 344 * (u - 128) - 716 * (v - 128)) / 1000),
+            Clamp((1000 * y + 1772 * (u - 128)) / 1000)};
+}
+
+struct Sample {
+    uint8_t y, u, v;
+    std::array<uint8_t, 3> rgb;
+};
+
+TEST(YuvConverter, WorkedExamples)
+{
+    const Sample samples[] = {
+        {0, 0x80, 0x80, {0, 0, 0}},
+        {0xFF, 0x80, 0x80, {255, 255, 255}},
+        {128, 0, 255, {255, 81, 0}},  // R 306 and B -98 before clamping
+        {200, 126, 255, {255, 109, 196}},  // G uses 716: 714 would give 110
+    };
+    for (const Sample& s : samples) {
+        uint8_t out[3];
+        YuvConverter::Pixel(s.y, s.u, s.v, out);
+        EXPECT_EQ((std::array<uint8_t, 3>{out[0], out[1], out[2]}), s.rgb) << int(s.y) << " " << int(s.u) << " " << int(s.v);
+    }
+}
+
+TEST(YuvConverter, EveryInputMatchesTheFormula)
+{
+    for (int y = 0; y < 256; ++y)
+        for (int u = 0; u < 256; ++u)
+            for (int v = 0; v < 256; ++v) {
+                uint8_t out[3];
+                YuvConverter::Pixel(uint8_t(y), uint8_t(u), uint8_t(v), out);
+                const auto expected = Reference(y, u, v);
+                ASSERT_EQ((std::array<uint8_t, 3>{out[0], out[1], out[2]}), expected) << y << " " << u << " " << v;
+            }
+}
+
+TEST(YuvConverter, RowOrderAndMirroring)
+{
+    const uint8_t group[] = {0x80, 0x00, 0x80, 0xFF, 0x80, 0x10, 0x80, 0x20};
+    struct Case {
+        YuvConverter::Order order;
+        bool mirrored;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {YuvConverter::Order::Rgb, false, {0, 0, 0, 255, 255, 255, 16, 16, 16, 32, 32, 32}},
+        {YuvConverter::Order::Rgb, true, {32, 32, 32, 16, 16, 16, 255, 255, 255, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out(12, 0xAA);
+        YuvConverter::Row(group, 4, out.data(), c.order, c.mirrored);
+        EXPECT_EQ(out, c.expected);
+    }
+    // Blue-only chroma shows the order of the channels.
+    const uint8_t blue[] = {0xFF, 0x80, 0x80, 0x80};
+    uint8_t rgb[6], bgr[6];
+    YuvConverter::Row(blue, 2, rgb, YuvConverter::Order::Rgb, false);
+    YuvConverter::Row(blue, 2, bgr, YuvConverter::Order::Bgr, false);
+    EXPECT_EQ(rgb[2], 255);
+    EXPECT_EQ(bgr[0], 255);
+    EXPECT_EQ(rgb[0], bgr[2]);
+}
+
+}  // namespace
