@@ -1,0 +1,37 @@
+// What the capture worker uses besides its owner: the scanner through the delegate, the
+// frame search, auto contrast, the program's JPEG writer and the plan's counters.
+// ProgramCaptureServices binds the program's own parts.
+#pragma once
+
+#include <cstdint>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+class wxImage;
+
+class ICaptureServices {
+public:
+    virtual int FirmwareVersion() = 0;
+    virtual bool IsPlusModel() = 0;
+    virtual void PosFeedback(int value) = 0;
+    virtual void CloseGraphAndWait() = 0;
+    virtual bool SavePicture(const wxImage& image, const wxString& path) = 0;
+
+    // A tracking search: 2 found, -5 off position, 0 nothing; rectangles (-1, -1, 1, 1) when none.
+    virtual int SearchROIs(const wxImage& still, wxRect& rectA, wxRect& rectB) = 0;
+    virtual int LastHoleCentre() = 0;
+    // The search band as (left, top) - (right, bottom) corners.
+    virtual wxRect SearchBand() = 0;
+    virtual int SearchDpi() = 0;
+    // Auto contrast over region (x, y, width, height) of an 8-bit RGB picture, in place.
+    virtual void AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region, bool recompute) = 0;
+
+    virtual wxString PlanName() = 0;
+    virtual int FrameCounter() = 0;
+    virtual int DirCounter() = 0;
+    // A frame file is on disk: advance the counter and keep the plan file current.
+    virtual void CommitFrame() = 0;
+
+protected:
+    ~ICaptureServices() = default;
+};
