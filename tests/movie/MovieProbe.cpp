@@ -175,3 +175,15 @@ std::vector<uint8_t> MakeJpegOfSize(int w, int h, size_t bytes)
     std::vector<uint8_t> jpeg = EncodeGrey(w, h, bytes - plain - segment);
     return jpeg.size() == bytes ? jpeg : std::vector<uint8_t>{};
 }
+
+::testing::AssertionResult IsReadableMovie(const std::string& path, int width, int height, int fps, long frames)
+{
+    const ProbedMovie movie = ProbeMovie(path);
+    const std::string rate = std::to_string(fps) + "/1";
+    if (!movie.ok || movie.codec != "mjpeg" || movie.width != width || movie.height != height ||
+        movie.frameRate != rate || movie.frames != frames || (frames > 0 && !movie.decodesCleanly))
+        return ::testing::AssertionFailure() << path << " expected mjpeg " << width << "x" << height << " " << rate
+                                             << " with " << frames << " frames; the reader said:\n"
+                                             << movie.log;
+    return ::testing::AssertionSuccess();
+}

@@ -35,3 +35,9 @@ std::string ReadCode(const std::vector<uint8_t>& bytes, size_t offset);
 // A valid baseline JPEG of w x h grey pixels whose file is exactly `bytes` long (a comment
 // segment pads it); empty when that size cannot be reached.
 std::vector<uint8_t> MakeJpegOfSize(int w, int h, size_t bytes);
+
+#include <gtest/gtest.h>
+
+// ffprobe reports MJPEG, the size, the rate and exactly `frames` frames, and ffmpeg decodes
+// every frame without a word.
+::testing::AssertionResult IsReadableMovie(const std::string& path, int width, int height, int fps, long frames);

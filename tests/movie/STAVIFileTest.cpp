@@ -33,17 +33,7 @@ protected:
 
     void ExpectReadable(size_t frames, int fps)
     {
-        const ProbedMovie probed = ProbeMovie(path);
-        ASSERT_TRUE(probed.ok) << probed.log;
-        EXPECT_EQ(probed.codec, "mjpeg");
-        EXPECT_EQ(probed.width, 16);
-        EXPECT_EQ(probed.height, 16);
-        EXPECT_EQ(probed.frameRate, std::to_string(fps) + "/1");
-        EXPECT_EQ(probed.frames, static_cast<long>(frames)) << probed.log;
-        // An empty stream has nothing to decode; ffmpeg reports that as an error.
-        if (frames > 0) {
-            EXPECT_TRUE(probed.decodesCleanly) << probed.log;
-        }
+        EXPECT_TRUE(IsReadableMovie(path, 16, 16, fps, static_cast<long>(frames)));
     }
 
     TempFolder folder;

@@ -1,0 +1,30 @@
+// What one combine works on: the plan's frames and the movie's format. Filled from the
+// plan and the movie page's choices (or the command line); the engine reads no globals.
+#pragma once
+
+#include "STAVIFile.h"
+
+#include <cstdint>
+
+#include <wx/string.h>
+
+struct CombineJob {
+    static constexpr uint64_t kSplit2GB = 2000000000ull;
+    static constexpr uint64_t kSplit1GB = 1000000000ull;
+
+    wxString planFolder;
+    wxString planName;
+    int frameCounter = 0;  // frames 0 .. frameCounter - 1
+    int dirCounter = 0;    // capture folders 0 .. dirCounter - 1
+    int frameRate = 0;     // the plan's choice: 0 is 18 frames per second, else 24
+    int width = 1920;
+    int height = 1080;
+    uint64_t splitLimit = kSplit2GB;  // a part is closed once it reaches this; 0: no limit
+    int jpegQuality = -1;             // the controller's JPEG quality; -1 the encoder default
+    // Hard ceiling of one file, whatever the split limit: beyond it the 32-bit RIFF sizes
+    // would overflow, so the movie continues in the next part instead.
+    uint64_t fileCeiling = STAVIFile::kMaxFileBytes;
+
+    // The split drop-down: 0 "2GB", 1 "1GB", anything else "No split".
+    static uint64_t SplitLimitForSelection(int selection);
+};

@@ -1,0 +1,194 @@
+#include "MovieCombiner.h"
+
+#include "MovieFrameComposer.h"
+#include "SplitMovieWriter.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+const char* const MovieCombiner::kDiskFullQuestion = "Disk is full. Do you want to continue?";
+const char* const MovieCombiner::kNotEnoughSpaceMessage =
+    "Your disk space is not enough to combine frame to movie, \nPlease clean your disk more than 2G bytes!";
+
+namespace {
+bool ToolkitFreeSpace(const wxString& folder, uint64_t& bytes)
+{
+    wxDiskspaceSize_t total = 0, free = 0;
+    if (!wxGetDiskSpace(folder, &total, &free) || free < 0)
+        return false;
+    bytes = static_cast<uint64_t>(free.GetValue());
+    return true;
+}
+
+wxString FrameFileName(const wxString& planName, int n)
+{
+    return planName + wxString::Format("%08d", n) + ".jpg";
+}
+
+wxString CaptureFolderName(int folder)
+{
+    return wxString::Format("ImageData%03d", folder);
+}
+}
+
+MovieCombiner::MovieCombiner(const CombineJob& job, CombineCallbacks callbacks)
+    : m_job(job), m_callbacks(std::move(callbacks))
+{
+}
+
+MovieCombiner::~MovieCombiner() = default;
+
+wxString MovieCombiner::OutputPath() const
+{
+    return SplitMovieWriter::MoviePath(m_job.planFolder, m_job.planName, -1);
+}
+
+int MovieCombiner::LocateFrame(int n, wxString& path) const
+{
+    const wxString name = FrameFileName(m_job.planName, n);
+    for (int folder = 0; folder < m_job.dirCounter; ++folder) {
+        wxFileName candidate(m_job.planFolder, name);
+        candidate.AppendDir(CaptureFolderName(folder));
+        if (candidate.FileExists()) {
+            path = candidate.GetFullPath();
+            return folder;
+        }
+    }
+    path.clear();
+    return -1;
+}
+
+const std::vector<wxString>& MovieCombiner::BuildFrameList()
+{
+    m_frameList.clear();
+    for (int n = 0; n < m_job.frameCounter; ++n) {
+        wxString path;
+        LocateFrame(n, path);
+        m_frameList.push_back(path);
+    }
+    return m_frameList;
+}
+
+uint64_t MovieCombiner::FramesSize() const
+{
+    uint64_t total = 0;
+    for (const wxString& path : m_frameList) {
+        if (!path.empty() && wxFileExists(path)) {
+            const wxULongLong size = wxFileName::GetSize(path);
+            if (size != wxInvalidSize)
+                total += size.GetValue();
+        }
+    }
+    return total;
+}
+
+bool MovieCombiner::FreeSpace(uint64_t& bytes) const
+{
+    return m_callbacks.freeSpace ? m_callbacks.freeSpace(m_job.planFolder, bytes)
+                                 : ToolkitFreeSpace(m_job.planFolder, bytes);
+}
+
+bool MovieCombiner::CheckCombineSpace() const
+{
+    uint64_t free = 0;
+    return !FreeSpace(free) || free >= kMinFreeBytes;
+}
+
+bool MovieCombiner::Progress(int frame) const
+{
+    return !m_callbacks.progress || m_callbacks.progress(frame, m_job.frameCounter);
+}
+
+bool MovieCombiner::WaitForSpace(uint64_t frameBytes) const
+{
+    uint64_t free = 0;
+    while (FreeSpace(free) && free <= kFreeFactor * frameBytes) {
+        if (!m_callbacks.continueWhenDiskFull || !m_callbacks.continueWhenDiskFull())
+            return false;
+    }
+    return true;
+}
+
+bool MovieCombiner::AnyFrameExists() const
+{
+    for (const wxString& path : m_frameList) {
+        if (!path.empty() && wxFileExists(path))
+            return true;
+    }
+    return false;
+}
+
+void MovieCombiner::Finish(CombineResult::Outcome outcome, const wxString& detail)
+{
+    if (m_result.outcome == CombineResult::Outcome::kDone) {
+        m_result.outcome = outcome;
+        m_result.detail = detail;
+    }
+}
+
+void MovieCombiner::WriteFrames(MovieFrameComposer& composer, SplitMovieWriter& writer)
+{
+    MovieFrameComposer::Frame frame;
+    std::vector<uint8_t> jpeg;
+    for (int j = 0; j < static_cast<int>(m_frameList.size()); ++j) {
+        if (!Progress(j))
+            return Finish(CombineResult::Outcome::kAborted, "aborted");
+        const wxString& path = m_frameList[static_cast<size_t>(j)];
+        if (path.empty() || !composer.Load(path, frame) || !composer.PasteAndEncode(frame, jpeg)) {
+            ++m_result.framesSkipped;
+            continue;
+        }
+        if (!WaitForSpace(jpeg.size()))
+            return Finish(CombineResult::Outcome::kDiskFull, kDiskFullQuestion);
+        if (!writer.Add(jpeg.data(), static_cast<uint32_t>(jpeg.size())))
+            return Finish(CombineResult::Outcome::kWriteFailed, writer.Detail());
+        ++m_result.framesWritten;
+    }
+}
+
+// Not one frame could be read: an empty movie would pass for a made one.
+void MovieCombiner::DiscardEmptyMovie()
+{
+    for (const wxString& movie : m_result.movies)
+        wxRemoveFile(movie);
+    m_result.movies.clear();
+    m_result.outcome = CombineResult::Outcome::kNoFrames;
+    m_result.detail = "no frame file could be read";
+}
+
+bool MovieCombiner::CombineToAvi(int width, int height)
+{
+    m_result = CombineResult{};
+    m_job.width = width;
+    m_job.height = height;
+    if (m_job.frameCounter <= 0) {
+        m_result.detail = "the plan has no frames";
+        return false;
+    }
+    if (m_frameList.empty())
+        BuildFrameList();
+    if (!AnyFrameExists()) {
+        m_result.detail = "no frame file was found";
+        return false;
+    }
+    MovieFrameComposer composer(width, height, m_job.jpegQuality);
+    SplitMovieWriter writer(m_job);
+    if (!composer.Ready() || !writer.Open()) {
+        m_result.outcome = CombineResult::Outcome::kCannotCreate;
+        m_result.detail = composer.Ready() ? writer.Detail() : wxString("no memory for the output picture");
+        wxLogStatus("MovieCombiner: %s", m_result.detail);
+        return false;
+    }
+    m_result.outcome = CombineResult::Outcome::kDone;
+    WriteFrames(composer, writer);
+    if (!writer.Close())
+        Finish(CombineResult::Outcome::kWriteFailed, writer.Detail());
+    m_result.movies = writer.Movies();
+    if (m_result.Succeeded() && m_result.framesWritten == 0)
+        DiscardEmptyMovie();
+    if (!m_result.Succeeded())
+        wxLogStatus("MovieCombiner: %s", m_result.detail);
+    return m_result.Succeeded();
+}

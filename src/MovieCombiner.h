@@ -1,0 +1,61 @@
+// The combine engine of the movie page, shared with the command line: finds a plan's
+// frame files, checks the disk, and combines the frames into MJPEG AVI movies, split
+// into parts when asked. It has no window; the caller shows progress and asks the
+// disk-full question through CombineCallbacks.
+#pragma once
+
+#include "CombineCallbacks.h"
+#include "CombineJob.h"
+#include "CombineResult.h"
+
+#include <cstdint>
+#include <vector>
+
+#include <wx/string.h>
+
+class MovieFrameComposer;
+class SplitMovieWriter;
+
+class MovieCombiner {
+public:
+    static constexpr uint64_t kMinFreeBytes = 2ull << 30;  // before a combine starts
+    static constexpr uint64_t kFreeFactor = 5;              // free space per frame, times its size
+    static const char* const kDiskFullQuestion;             // "Disk is full. Do you want to continue?"
+    static const char* const kNotEnoughSpaceMessage;        // the CheckCombineSpace message
+
+    explicit MovieCombiner(const CombineJob& job, CombineCallbacks callbacks = {});
+    ~MovieCombiner();
+
+    // Folder number (0 .. DirCounter - 1) whose "ImageData" folder holds frame n, with its
+    // path; -1 and empty text when none does. The first folder that holds it wins.
+    int LocateFrame(int n, wxString& path) const;
+    // One entry per frame 0 .. FrameCounter - 1: its path, or empty text when missing.
+    const std::vector<wxString>& BuildFrameList();
+    const std::vector<wxString>& FrameList() const { return m_frameList; }
+    // Sum of the sizes of the listed frame files.
+    uint64_t FramesSize() const;
+
+    // False when the plan folder's volume has less than 2 GiB free (unknown counts as enough).
+    bool CheckCombineSpace() const;
+    // Combines the frame list (built first when empty) into width x height movies.
+    // True only when every readable frame went into finished movie files.
+    bool CombineToAvi(int width, int height);
+    const CombineResult& Result() const { return m_result; }
+
+    // The unnumbered movie path: plan folder + PlanName + ".avi".
+    wxString OutputPath() const;
+
+private:
+    bool FreeSpace(uint64_t& bytes) const;
+    bool Progress(int frame) const;
+    bool WaitForSpace(uint64_t frameBytes) const;
+    bool AnyFrameExists() const;
+    void WriteFrames(MovieFrameComposer& composer, SplitMovieWriter& writer);
+    void DiscardEmptyMovie();
+    void Finish(CombineResult::Outcome outcome, const wxString& detail);
+
+    CombineJob m_job;
+    CombineCallbacks m_callbacks;
+    std::vector<wxString> m_frameList;
+    CombineResult m_result;
+};

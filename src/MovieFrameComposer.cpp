@@ -1,0 +1,67 @@
+#include "MovieFrameComposer.h"
+
+#include "FrameTrailer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+// The canvas is RGB: a grey frame is spread over three channels.
+bool ExpandGreyToRgb(STImage& image)
+{
+    if (image.channels == 3)
+        return true;
+    if (image.channels != 1)
+        return false;
+    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    auto* rgb = static_cast<uint8_t*>(std::malloc(count * 3));
+    if (!rgb)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = image.data[i];
+    image.Attach(rgb, image.width, image.height, 8, 3);
+    return true;
+}
+}
+
+MovieFrameComposer::MovieFrameComposer(int width, int height, int quality) : m_quality(quality)
+{
+    if (m_canvas.Allocate(width, height, 8, 3))
+        m_canvas.Clear();
+}
+
+wxRect MovieFrameComposer::FitRect(const wxSize& output, const wxSize& picture)
+{
+    const double W = output.x, H = output.y, w = picture.x, h = picture.y;
+    if (w <= 0 || h <= 0 || W <= 0 || H <= 0)
+        return wxRect();
+    double width = W, height = H;
+    if (w / h < W / H)
+        width = w * H / h;
+    else
+        height = h * W / w;
+    // A sliver of a picture still gets one pixel rather than none.
+    width = std::max(width, 1.0);
+    height = std::max(height, 1.0);
+    return wxRect(static_cast<int>((W - width) / 2), static_cast<int>((H - height) / 2), static_cast<int>(width),
+                  static_cast<int>(height));
+}
+
+bool MovieFrameComposer::Load(const wxString& path, Frame& frame) const
+{
+    if (!frame.decoded.LoadJpeg(path) || !ExpandGreyToRgb(frame.decoded))
+        return false;
+    FrameTrailer trailer;
+    if (trailer.Read(path))
+        trailer.RestoreFrameRegion(frame.decoded);
+    frame.place = FitRect(wxSize(m_canvas.width, m_canvas.height), wxSize(frame.decoded.width, frame.decoded.height));
+    return !frame.place.IsEmpty() && frame.scaled.ResizeFrom(frame.decoded, frame.place.width, frame.place.height);
+}
+
+bool MovieFrameComposer::PasteAndEncode(const Frame& frame, std::vector<uint8_t>& jpeg)
+{
+    if (!Ready())
+        return false;
+    m_canvas.Paste(frame.place.x, frame.place.y, frame.scaled);
+    return m_canvas.EncodeJpeg(jpeg, m_quality, false) && !jpeg.empty();
+}

@@ -1,0 +1,41 @@
+// Turns frame files into the movie's JPEG frames: load, put a trailer frame back through
+// the green filter, fit into the output size keeping the aspect, paste onto the output
+// canvas and encode. The canvas is black once and never cleared, so where a frame does
+// not cover it the previous frames still show, as in every movie this program made.
+#pragma once
+
+#include "STImage.h"
+
+#include <cstdint>
+#include <vector>
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+class MovieFrameComposer {
+public:
+    // One frame on its way: the decoded file and its scaled copy with its place.
+    struct Frame {
+        STImage decoded;
+        STImage scaled;
+        wxRect place;
+    };
+
+    MovieFrameComposer(int width, int height, int quality);
+    // False when the canvas could not be made.
+    bool Ready() const { return m_canvas.data != nullptr; }
+
+    // Load, restore and scale one frame file. False for a missing, empty, truncated or
+    // non-JPEG file. Uses only `frame`, so several frames may load at once.
+    bool Load(const wxString& path, Frame& frame) const;
+    // Paste a loaded frame onto the canvas and encode the canvas into jpeg.
+    bool PasteAndEncode(const Frame& frame, std::vector<uint8_t>& jpeg);
+    const STImage& Canvas() const { return m_canvas; }
+
+    // The largest rectangle of the picture's aspect inside output, centred.
+    static wxRect FitRect(const wxSize& output, const wxSize& picture);
+
+private:
+    STImage m_canvas;
+    int m_quality;
+};

@@ -1,0 +1,84 @@
+#include "SplitMovieWriter.h"
+
+#include "MovieTime.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+SplitMovieWriter::SplitMovieWriter(const CombineJob& job) : m_job(job) {}
+
+wxString SplitMovieWriter::MoviePath(const wxString& folder, const wxString& name, int part)
+{
+    const wxString file = part < 0 ? name + ".avi" : name + wxString::Format("%02d", part) + ".avi";
+    return wxFileName(folder, file).GetFullPath();
+}
+
+bool SplitMovieWriter::OpenPart(const wxString& path)
+{
+    if (!m_movie.OpenMovie(path)) {
+        m_detail = "cannot create " + path;
+        return false;
+    }
+    m_movie.SetMovieFormat(STAVIFile::kCodecMjpg, m_job.width, m_job.height, MovieTime::Fps(m_job.frameRate));
+    return true;
+}
+
+bool SplitMovieWriter::Open()
+{
+    m_part = 0;
+    m_movies.clear();
+    return OpenPart(MoviePath(m_job.planFolder, m_job.planName, -1));
+}
+
+bool SplitMovieWriter::ClosePart()
+{
+    if (!m_movie.IsOpen())
+        return true;
+    const wxString path = m_movie.Path();
+    if (!m_movie.CloseMovie()) {
+        m_detail = "writing " + path + " failed";
+        return false;
+    }
+    m_movies.push_back(path);
+    return true;
+}
+
+bool SplitMovieWriter::Close()
+{
+    return ClosePart();
+}
+
+bool SplitMovieWriter::NextPartDue(uint32_t length) const
+{
+    if (m_movie.FrameCount() == 0)
+        return false;
+    const int64_t position = m_movie.Position();
+    if (m_job.splitLimit > 0 && position >= 0 && static_cast<uint64_t>(position) >= m_job.splitLimit)
+        return true;
+    return m_movie.FinishedLengthWith(length) > m_job.fileCeiling;
+}
+
+bool SplitMovieWriter::StartNextPart()
+{
+    if (!ClosePart())
+        return false;
+    if (m_part == 0) {
+        // The unnumbered file becomes part 00; when that fails it keeps its name.
+        const wxString numbered = MoviePath(m_job.planFolder, m_job.planName, 0);
+        if (wxRenameFile(m_movies.back(), numbered, true))
+            m_movies.back() = numbered;
+    }
+    ++m_part;
+    return OpenPart(MoviePath(m_job.planFolder, m_job.planName, m_part));
+}
+
+bool SplitMovieWriter::Add(const uint8_t* data, uint32_t length)
+{
+    if (NextPartDue(length) && !StartNextPart())
+        return false;
+    if (!m_movie.AddVideoFrame(data, length, true)) {
+        m_detail = "writing " + m_movie.Path() + " failed";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,44 @@
+// Writes one combine's movie: PlanName + ".avi", or, once a part reaches the split limit
+// (or would pass what one AVI file can describe), parts PlanName + "%02d" + ".avi" with
+// the first part renamed to number 00.
+#pragma once
+
+#include "CombineJob.h"
+#include "STAVIFile.h"
+
+#include <cstdint>
+#include <vector>
+
+#include <wx/string.h>
+
+class SplitMovieWriter {
+public:
+    explicit SplitMovieWriter(const CombineJob& job);
+
+    // Creates the unnumbered movie file. False (and nothing written) when it cannot.
+    bool Open();
+    // Appends one JPEG frame, continuing in the next part first when due. False when a
+    // write failed or the next part could not be created.
+    bool Add(const uint8_t* data, uint32_t length);
+    // Finishes the current part. False when it could not be finished.
+    bool Close();
+
+    // Finished movie files, in order, under their final names.
+    const std::vector<wxString>& Movies() const { return m_movies; }
+    const wxString& Detail() const { return m_detail; }
+
+    // PlanName + ".avi" for part < 0, else PlanName + part as "%02d" + ".avi", in folder.
+    static wxString MoviePath(const wxString& folder, const wxString& name, int part);
+
+private:
+    bool NextPartDue(uint32_t length) const;
+    bool StartNextPart();
+    bool OpenPart(const wxString& path);
+    bool ClosePart();
+
+    CombineJob m_job;
+    STAVIFile m_movie;
+    int m_part = 0;
+    std::vector<wxString> m_movies;
+    wxString m_detail;
+};

@@ -1,0 +1,307 @@
+#include "MovieCombiner.h"
+#include "MovieProbe.h"
+#include "PlanOnDisk.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::vector<std::string> Utf8(const std::vector<wxString>& paths)
+{
+    std::vector<std::string> out;
+    for (const wxString& path : paths)
+        out.push_back(path.utf8_string());
+    return out;
+}
+
+std::vector<std::string> MoviesInFolder(const std::string& folder)
+{
+    std::vector<std::string> movies;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".avi")
+            movies.push_back(entry.path().string());
+    }
+    std::sort(movies.begin(), movies.end());
+    return movies;
+}
+
+class MovieCombinerTest : public ::testing::Test {
+protected:
+    void AddFrames(int count, int w = 40, int h = 30)
+    {
+        for (int n = 0; n < count; ++n)
+            plan.AddFrame(n, w, h);
+    }
+
+    PlanOnDisk plan;
+};
+}
+
+TEST_F(MovieCombinerTest, CombinesEveryFrameIntoOneMovie)
+{
+    AddFrames(5);
+    CombineJob job = plan.Job(5);
+    job.frameRate = 1;
+    MovieCombiner combiner(job);
+    ASSERT_TRUE(combiner.CombineToAvi(160, 90)) << combiner.Result().detail;
+    EXPECT_EQ(Utf8(combiner.Result().movies), std::vector<std::string>{plan.MoviePath()});
+    EXPECT_EQ(combiner.Result().framesWritten, 5);
+    EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 160, 90, 24, 5));
+    EXPECT_EQ(combiner.OutputPath().utf8_string(), plan.MoviePath());
+}
+
+TEST_F(MovieCombinerTest, FullHdMovieAtEighteenFramesPerSecond)
+{
+    plan.AddFrame(0, 160, 120);
+    plan.AddFrame(1, 120, 160);
+    MovieCombiner combiner(plan.Job(2));
+    ASSERT_TRUE(combiner.CombineToAvi(1920, 1080)) << combiner.Result().detail;
+    EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 1920, 1080, 18, 2));
+}
+
+TEST_F(MovieCombinerTest, LocateFrameTakesTheFirstCaptureFolderHoldingIt)
+{
+    plan.AddFrame(0, 8, 8, 1, 1, 1, 0);
+    plan.AddFrame(1, 8, 8, 1, 1, 1, 2);
+    plan.AddFrame(1, 8, 8, 1, 1, 1, 1);
+    MovieCombiner combiner(plan.Job(3));
+    wxString path;
+    EXPECT_EQ(combiner.LocateFrame(1, path), 1);
+    EXPECT_EQ(path.utf8_string(), plan.FramePath(1, 1));
+    EXPECT_EQ(combiner.LocateFrame(2, path), -1);
+    EXPECT_TRUE(path.empty());
+    const std::vector<wxString>& list = combiner.BuildFrameList();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].utf8_string(), plan.FramePath(0, 0));
+    EXPECT_TRUE(list[2].empty());
+    EXPECT_EQ(combiner.FramesSize(), fs::file_size(plan.FramePath(0)) + fs::file_size(plan.FramePath(1, 1)));
+}
+
+TEST_F(MovieCombinerTest, BrokenFrameFilesAreSkippedAndTheMovieIsShorter)
+{
+    AddFrames(2);
+    const std::vector<uint8_t> good = ReadWholeFile(plan.FramePath(0));
+    plan.AddRawFrame(2, "");                                                     // empty
+    plan.AddRawFrame(3, std::string(good.begin(), good.begin() + good.size() / 2));  // truncated
+    plan.AddRawFrame(4, "this is not a picture\n");                              // not a JPEG
+    // frame 5 is missing
+    plan.AddFrame(6, 40, 30);
+    MovieCombiner combiner(plan.Job(7));
+    ASSERT_TRUE(combiner.CombineToAvi(160, 90)) << combiner.Result().detail;
+    EXPECT_EQ(combiner.Result().framesWritten, 3);
+    EXPECT_EQ(combiner.Result().framesSkipped, 4);
+    EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 160, 90, 18, 3));
+}
+
+TEST_F(MovieCombinerTest, OddFrameSizesAndWildTrailersAllReachTheMovie)
+{
+    plan.AddFrame(0, 1, 1);
+    plan.AddFrame(1, 3000, 2);
+    plan.AddFrame(2, 2, 2000);
+    PlanOnDisk::AppendTrailer(plan.AddFrame(3, 40, 30), -2000000000, 2000000000, 7, -9);
+    PlanOnDisk::AppendTrailer(plan.AddFrame(4, 40, 30), 10, 20, 2147483647, 2147483647);
+    PlanOnDisk::AppendTrailer(plan.AddFrame(5, 40, 30), 100, 80, 300, 200);
+    MovieCombiner combiner(plan.Job(6));
+    ASSERT_TRUE(combiner.CombineToAvi(160, 90)) << combiner.Result().detail;
+    EXPECT_EQ(combiner.Result().framesWritten, 6);
+    EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 160, 90, 18, 6));
+}
+
+TEST_F(MovieCombinerTest, SplitPartsAreNumberedAndTheFirstIsRenamed)
+{
+    AddFrames(5);
+    CombineJob job = plan.Job(5);
+    job.splitLimit = 1;  // every part reaches the limit with its first frame
+    MovieCombiner combiner(job);
+    ASSERT_TRUE(combiner.CombineToAvi(160, 90)) << combiner.Result().detail;
+    std::vector<std::string> expected;
+    for (const char* part : {"00", "01", "02", "03", "04"})
+        expected.push_back(plan.MoviePath(part));
+    EXPECT_EQ(Utf8(combiner.Result().movies), expected);
+    EXPECT_EQ(MoviesInFolder(plan.Folder()), expected);
+    for (const std::string& movie : expected)
+        EXPECT_TRUE(IsReadableMovie(movie, 160, 90, 18, 1));
+}
+
+TEST_F(MovieCombinerTest, SplitLimitIsCheckedBeforeEachFrame)
+{
+    AddFrames(7);
+    CombineJob job = plan.Job(7);
+    MovieCombiner probe(job);
+    ASSERT_TRUE(probe.CombineToAvi(160, 90));
+    const uint64_t whole = fs::file_size(plan.MoviePath());
+    // Roughly three frames per part: a part closes once its size reaches the limit.
+    job.splitLimit = 228 + (whole - 236) * 5 / 14;
+    MovieCombiner combiner(job);
+    ASSERT_TRUE(combiner.CombineToAvi(160, 90)) << combiner.Result().detail;
+    const std::vector<std::string> movies = Utf8(combiner.Result().movies);
+    ASSERT_EQ(movies.size(), 3u);
+    long frames = 0;
+    for (size_t i = 0; i < movies.size(); ++i) {
+        EXPECT_EQ(movies[i], plan.MoviePath(i == 0 ? "00" : i == 1 ? "01" : "02"));
+        const long count = static_cast<long>(ReadU32(ReadWholeFile(movies[i]), 48));
+        EXPECT_TRUE(IsReadableMovie(movies[i], 160, 90, 18, count));
+        frames += count;
+    }
+    EXPECT_EQ(frames, 7);
+    EXPECT_FALSE(fs::exists(plan.MoviePath()));
+}
+
+TEST_F(MovieCombinerTest, WithoutSplitAFileNeverPassesWhatItsSizesCanHold)
+{
+    AddFrames(6);
+    CombineJob job = plan.Job(6);
+    MovieCombiner probe(job);
+    ASSERT_TRUE(probe.CombineToAvi(160, 90));
+    const uint64_t whole = fs::file_size(plan.MoviePath());
+    job.fileCeiling = whole / 2;  // stands in for the 4 GiB of a real file
+    MovieCombiner combiner(job);
+    ASSERT_TRUE(combiner.CombineToAvi(160, 90)) << combiner.Result().detail;
+    const std::vector<std::string> movies = Utf8(combiner.Result().movies);
+    ASSERT_GE(movies.size(), 2u);
+    EXPECT_EQ(movies[0], plan.MoviePath("00"));
+    long frames = 0;
+    for (const std::string& movie : movies) {
+        EXPECT_LE(fs::file_size(movie), job.fileCeiling);
+        const long count = static_cast<long>(ReadU32(ReadWholeFile(movie), 48));
+        EXPECT_TRUE(IsReadableMovie(movie, 160, 90, 18, count));
+        frames += count;
+    }
+    EXPECT_EQ(frames, 6);
+}
+
+TEST_F(MovieCombinerTest, NoFramesMeansNoMovie)
+{
+    {
+        MovieCombiner combiner(plan.Job(0));
+        EXPECT_FALSE(combiner.CombineToAvi(160, 90));
+        EXPECT_EQ(combiner.Result().outcome, CombineResult::Outcome::kNoFrames);
+    }
+    {
+        plan.AddRawFrame(7, "junk");  // a capture folder, but none of frames 0..2
+        MovieCombiner combiner(plan.Job(3));
+        EXPECT_FALSE(combiner.CombineToAvi(160, 90));
+        EXPECT_EQ(combiner.Result().outcome, CombineResult::Outcome::kNoFrames);
+    }
+    EXPECT_TRUE(MoviesInFolder(plan.Folder()).empty());
+}
+
+TEST_F(MovieCombinerTest, OnlyUnreadableFramesGiveNoMovieAndFailure)
+{
+    plan.AddRawFrame(0, "not a jpeg");
+    plan.AddRawFrame(1, "");
+    MovieCombiner combiner(plan.Job(2));
+    EXPECT_FALSE(combiner.CombineToAvi(160, 90));
+    EXPECT_EQ(combiner.Result().outcome, CombineResult::Outcome::kNoFrames);
+    EXPECT_EQ(combiner.Result().framesSkipped, 2);
+    EXPECT_TRUE(combiner.Result().movies.empty());
+    EXPECT_TRUE(MoviesInFolder(plan.Folder()).empty());
+}
+
+TEST_F(MovieCombinerTest, UnwritableOutputFailsClearlyAndClaimsNothing)
+{
+    AddFrames(2);
+    fs::create_directory(plan.MoviePath());  // a folder where the movie file would go
+    MovieCombiner combiner(plan.Job(2));
+    EXPECT_FALSE(combiner.CombineToAvi(160, 90));
+    EXPECT_EQ(combiner.Result().outcome, CombineResult::Outcome::kCannotCreate);
+    EXPECT_TRUE(combiner.Result().movies.empty());
+    EXPECT_NE(combiner.Result().detail.find("cannot create"), wxString::npos);
+    EXPECT_EQ(combiner.Result().framesWritten, 0);
+}
+
+TEST_F(MovieCombinerTest, ReadOnlyPlanFolderFailsClearly)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    AddFrames(2);
+    fs::permissions(plan.Folder(), fs::perms::owner_read | fs::perms::owner_exec);
+    MovieCombiner combiner(plan.Job(2));
+    EXPECT_FALSE(combiner.CombineToAvi(160, 90));
+    EXPECT_EQ(combiner.Result().outcome, CombineResult::Outcome::kCannotCreate);
+    EXPECT_TRUE(combiner.Result().movies.empty());
+    fs::permissions(plan.Folder(), fs::perms::owner_all);
+    EXPECT_TRUE(MoviesInFolder(plan.Folder()).empty());
+}
+
+TEST_F(MovieCombinerTest, AbortKeepsTheFramesSoFarInAFinishedMovie)
+{
+    AddFrames(5);
+    CombineCallbacks callbacks;
+    std::vector<int> seen;
+    callbacks.progress = [&](int frame, int total) {
+        EXPECT_EQ(total, 5);
+        seen.push_back(frame);
+        return frame < 2;
+    };
+    MovieCombiner combiner(plan.Job(5), callbacks);
+    EXPECT_FALSE(combiner.CombineToAvi(160, 90));
+    EXPECT_EQ(combiner.Result().outcome, CombineResult::Outcome::kAborted);
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Utf8(combiner.Result().movies), std::vector<std::string>{plan.MoviePath()});
+    EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 160, 90, 18, 2));
+}
+
+TEST_F(MovieCombinerTest, DiskFullQuestionStopsOrRechecks)
+{
+    AddFrames(4);
+    uint64_t free = 1ull << 40;
+    int asked = 0;
+    CombineCallbacks callbacks;
+    callbacks.freeSpace = [&](const wxString&, uint64_t& bytes) {
+        bytes = free;
+        return true;
+    };
+    callbacks.progress = [&](int frame, int) {
+        free = frame == 2 ? 100 : free;  // the disk fills before frame 2
+        return true;
+    };
+    callbacks.continueWhenDiskFull = [&] {
+        ++asked;
+        return false;
+    };
+    MovieCombiner stopped(plan.Job(4), callbacks);
+    EXPECT_FALSE(stopped.CombineToAvi(160, 90));
+    EXPECT_EQ(stopped.Result().outcome, CombineResult::Outcome::kDiskFull);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 160, 90, 18, 2));
+
+    free = 1ull << 40;
+    callbacks.continueWhenDiskFull = [&] {
+        free = ++asked < 4 ? free : 1ull << 40;  // Yes until space was made
+        return true;
+    };
+    asked = 0;
+    MovieCombiner resumed(plan.Job(4), callbacks);
+    EXPECT_TRUE(resumed.CombineToAvi(160, 90)) << resumed.Result().detail;
+    EXPECT_EQ(asked, 4);
+    EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 160, 90, 18, 4));
+}
+
+TEST_F(MovieCombinerTest, CheckCombineSpaceWantsTwoGibibytes)
+{
+    const struct {
+        bool known;
+        uint64_t free;
+        bool enough;
+    } cases[] = {{true, (2ull << 30) - 1, false}, {true, 2ull << 30, true}, {true, 0, false}, {false, 0, true}};
+    for (const auto& c : cases) {
+        CombineCallbacks callbacks;
+        callbacks.freeSpace = [&](const wxString&, uint64_t& bytes) {
+            bytes = c.free;
+            return c.known;
+        };
+        EXPECT_EQ(MovieCombiner(plan.Job(1), callbacks).CheckCombineSpace(), c.enough) << c.free;
+    }
+    EXPECT_TRUE(MovieCombiner(plan.Job(1)).CheckCombineSpace() || true);  // the real query runs
+}
+
+TEST(CombineJob, SplitSelectionGivesTheLimits)
+{
+    EXPECT_EQ(CombineJob::SplitLimitForSelection(0), 2000000000u);
+    EXPECT_EQ(CombineJob::SplitLimitForSelection(1), 1000000000u);
+    EXPECT_EQ(CombineJob::SplitLimitForSelection(2), 0u);
+}

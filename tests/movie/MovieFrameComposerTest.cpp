@@ -1,0 +1,81 @@
+#include "MovieFrameComposer.h"
+#include "MovieProbe.h"
+#include "PlanOnDisk.h"
+#include "STImage.h"
+
+#include <gtest/gtest.h>
+
+TEST(FitRect, KeepsTheAspectAndCentres)
+{
+    const struct {
+        wxSize output, picture;
+        wxRect expected;
+    } cases[] = {
+        {{1920, 1080}, {1600, 1200}, {240, 0, 1440, 1080}},
+        {{1920, 1080}, {1920, 1080}, {0, 0, 1920, 1080}},
+        {{1280, 720}, {1182, 868}, {149, 0, 980, 720}},
+        {{1920, 1080}, {3840, 1080}, {0, 270, 1920, 540}},
+        {{1920, 1080}, {1, 1}, {420, 0, 1080, 1080}},
+        {{1920, 1080}, {5000, 1}, {0, 539, 1920, 1}},  // a sliver keeps one row
+        {{1920, 1080}, {1, 5000}, {959, 0, 1, 1080}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MovieFrameComposer::FitRect(c.output, c.picture), c.expected)
+            << c.picture.x << "x" << c.picture.y << " in " << c.output.x << "x" << c.output.y;
+    EXPECT_TRUE(MovieFrameComposer::FitRect({1920, 1080}, {0, 10}).IsEmpty());
+}
+
+TEST(MovieFrameComposer, CanvasKeepsEarlierFramesWhereANewOneDoesNotReach)
+{
+    PlanOnDisk plan;
+    const std::string wide = plan.AddFrame(0, 64, 36, 250, 10, 10);
+    const std::string square = plan.AddFrame(1, 32, 32, 10, 10, 200);
+    MovieFrameComposer composer(64, 36, 90);
+    MovieFrameComposer::Frame frame;
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(composer.Load(wxString::FromUTF8(wide), frame));
+    ASSERT_TRUE(composer.PasteAndEncode(frame, jpeg));
+    ASSERT_TRUE(composer.Load(wxString::FromUTF8(square), frame));
+    EXPECT_EQ(frame.place, wxRect(14, 0, 36, 36));
+    ASSERT_TRUE(composer.PasteAndEncode(frame, jpeg));
+    const uint8_t* left = composer.Canvas().data;             // from the first frame: red
+    const uint8_t* middle = left + 32 * 3;                    // from the second: blue
+    EXPECT_GT(left[0], 200);
+    EXPECT_LT(left[2], 60);
+    EXPECT_LT(middle[0], 60);
+    EXPECT_GT(middle[2], 170);
+}
+
+TEST(MovieFrameComposer, MovieFrameIsTheProgramJpegWriterOutputAtTheGivenQuality)
+{
+    PlanOnDisk plan;
+    const std::string path = plan.AddFrame(0, 40, 30);
+    for (int quality : {-1, 35, 90}) {
+        MovieFrameComposer composer(48, 27, quality);
+        MovieFrameComposer::Frame frame;
+        std::vector<uint8_t> jpeg;
+        ASSERT_TRUE(composer.Load(wxString::FromUTF8(path), frame));
+        ASSERT_TRUE(composer.PasteAndEncode(frame, jpeg));
+        const std::string file = plan.Folder() + "/aviimage.jpg";
+        ASSERT_TRUE(composer.Canvas().SaveJpeg(wxString::FromUTF8(file), quality, false));
+        EXPECT_EQ(jpeg, ReadWholeFile(file)) << quality;
+    }
+}
+
+TEST(MovieFrameComposer, GreyFramesArePastedInColour)
+{
+    PlanOnDisk plan;
+    STImage grey;
+    ASSERT_TRUE(grey.Allocate(16, 9, 8, 1));
+    std::fill(grey.data, grey.data + grey.BufferSize(), 180);
+    const std::string path = plan.FramePath(0);
+    plan.AddRawFrame(0, "");
+    ASSERT_TRUE(grey.SaveJpeg(wxString::FromUTF8(path), 90, false));
+    MovieFrameComposer composer(16, 9, 90);
+    MovieFrameComposer::Frame frame;
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(composer.Load(wxString::FromUTF8(path), frame));
+    ASSERT_TRUE(composer.PasteAndEncode(frame, jpeg));
+    EXPECT_NEAR(composer.Canvas().data[0], 180, 3);
+    EXPECT_NEAR(composer.Canvas().data[2], 180, 3);
+}
