@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <wx/image.h>
+
+#include "AppPaths.h"
+#include "CIP_ImageProcess.h"
+#include "ImageAdjustments.h"
+#include "ImageOps.h"
+#include "Settings.h"
+#include "TempDir.h"
+
+namespace {
+
+std::vector<uint8_t> Uniform(int w, int h, uint8_t level)
+{
+    return std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, level);
+}
+
+ShadingParams TableOf(int w, int h, int gain, bool full = false)
+{
+    ShadingParams p;
+    p.tableWidth = w;
+    p.tableHeight = h;
+    p.table = std::make_shared<std::vector<int>>(static_cast<size_t>(w) * h * 3, gain);
+    p.fullCorrection = full;
+    return p;
+}
+
+}  // namespace
+
+TEST(ShadingTest, StrengthFollowsTheLevelOfThePixel)
+{
+    struct Case {
+        int level;
+        int gain;
+        bool full;
+        int expected;
+    };
+    const Case cases[] = {
+        {255, 800, false, 244},  // near white: a fifth of the correction
+        {255, 800, true, 204},   // film out: all of it
+        {240, 800, false, 230},
+        {50, 1200, false, 55},   // strength 0.5: effective gain 1100
+        {10, 2000, false, 11},   // strength 0.1
+        {100, 500, false, 50},   // the dark limit still gets all of it
+        {150, 900, false, 135},  // mid-tones: all of it
+        {0, 1500, false, 0},
+        {200, 1500, false, 255}, // limited to 255
+    };
+    for (const Case& c : cases) {
+        auto pixels = Uniform(2, 1, static_cast<uint8_t>(c.level));
+        CIP_RawImg picture(pixels.data(), 2, 1);
+        ASSERT_EQ(ImageOps::ApplyShading(picture, TableOf(2, 1, c.gain, c.full)), ImageOps::kOk);
+        EXPECT_EQ(pixels[0], c.expected) << c.level << " x " << c.gain;
+        EXPECT_EQ(pixels[5], c.expected) << c.level << " x " << c.gain;
+    }
+}
+
+TEST(ShadingTest, TableBringsThePictureToTheMeanOfItsWindow)
+{
+    const int w = 10, h = 10;
+    auto reference = Uniform(w, h, 100);
+    reference[0] = 50;                      // a dark corner outside the window
+    reference[(5 * w + 9) * 3 + 2] = 200;  // a bright blue pixel outside it
+    CIP_RawImg picture(reference.data(), w, h);
+    ShadingParams params;
+    params.windowX = 4;
+    params.windowY = 4;
+    params.windowWidth = 2;
+    params.windowHeight = 2;
+    params.useWindow = 1;
+    ASSERT_EQ(ImageOps::BuildShadingTable(picture, params), ImageOps::kOk);
+    ASSERT_EQ(params.tableWidth, w);
+    const std::vector<int>& table = *params.table;
+    EXPECT_EQ(table[1], 1000);
+    EXPECT_EQ(table[0], 1980);  // 101 / 51
+    EXPECT_EQ(table[(5 * w + 9) * 3 + 2], 502);  // 101 / 201
+
+    CIP_RawImg empty;
+    EXPECT_EQ(ImageOps::BuildShadingTable(empty, params), ImageOps::kBuildPictureIncomplete);
+    params.windowWidth = 0;
+    EXPECT_EQ(ImageOps::BuildShadingTable(picture, params), ImageOps::kBuildParamsIncomplete);
+    EXPECT_EQ(ImageOps::ApplyShading(picture, TableOf(3, 3, 1000)), ImageOps::kApplyParamsIncomplete);
+}
+
+TEST(ColourMatrixTest, GainsAreLimitedAndApplied)
+{
+    const ImageOps::ColourMatrix m = ImageOps::MakeGainMatrix(6.0f, -1.0f, 1.5f);
+    EXPECT_EQ(m[0], 5.0f);
+    EXPECT_EQ(m[6], 0.0f);
+    EXPECT_EQ(m[12], 1.5f);
+    EXPECT_EQ(m[18], 1.0f);
+    EXPECT_EQ(m[24], 1.0f);
+    EXPECT_EQ(m[1], 0.0f);
+
+    std::vector<uint8_t> pixels = {40, 100, 100, 60, 200, 171};
+    CIP_RawImg picture(pixels.data(), 2, 1);
+    ASSERT_EQ(ImageOps::ApplyColourMatrix(picture, picture, m), ImageOps::kOk);
+    EXPECT_EQ(pixels, (std::vector<uint8_t>{200, 0, 150, 255, 0, 255}));
+
+    // warm white, single precision: 200 x 0.76090908 = 152.18
+    pixels = {200, 200, 200};
+    CIP_RawImg one(pixels.data(), 1, 1);
+    ImageOps::ApplyColourMatrix(one, one, ImageOps::MakeGainMatrix(1.07811737f, 1.0f, 0.76090908f));
+    EXPECT_EQ(pixels, (std::vector<uint8_t>{215, 200, 152}));
+
+    // a general matrix: swap red and blue, add a tenth of full level to green
+    ImageOps::ColourMatrix swap{};
+    swap[2] = 1.0f;
+    swap[6] = 1.0f;
+    swap[10] = 1.0f;
+    swap[21] = 0.1f;
+    pixels = {10, 20, 30};
+    ImageOps::ApplyColourMatrix(one, one, swap);
+    EXPECT_EQ(pixels, (std::vector<uint8_t>{30, 45, 10}));
+
+    std::vector<uint8_t> other(12, 0);
+    CIP_RawImg wider(other.data(), 4, 1);
+    EXPECT_EQ(ImageOps::ApplyColourMatrix(one, wider, m), ImageOps::kLayoutMismatch);
+}
+
+TEST(AutoContrastTest, StretchesTheRegionWithOneTableForAllChannels)
+{
+    const int w = 4, h = 2;
+    std::vector<uint8_t> pixels = Uniform(w, h, 125);
+    pixels[0] = 10;                // red at the lowest level
+    pixels[1 * 3 + 2] = 240;       // blue at the highest
+    pixels[(1 * w + 3) * 3] = 77;  // outside the region (last column, second row)
+    CIP_ImageProcess process;
+    ASSERT_TRUE(process.AutoContrast(pixels.data(), w, h, 0, 0, 3, 2, true));
+    EXPECT_EQ(process.LowPoint(), 11);
+    EXPECT_EQ(process.HighPoint(), 239);
+    EXPECT_EQ(process.Table(0)[10], 0);
+    EXPECT_EQ(process.Table(1)[11], 0);
+    EXPECT_EQ(process.Table(2)[125], 127);  // 255 x 114 / 228
+    EXPECT_EQ(process.Table(0)[239], 255);
+    EXPECT_EQ(pixels[0], 0);
+    EXPECT_EQ(pixels[1], 127);
+    EXPECT_EQ(pixels[1 * 3 + 2], 255);
+    EXPECT_EQ(pixels[(1 * w + 3) * 3], 77);
+
+    // a flat region keeps the tables; without recompute they are applied as they are
+    std::vector<uint8_t> flat = Uniform(w, h, 60);
+    ASSERT_TRUE(process.AutoContrast(flat.data(), w, h, 0, 0, w, h, true));
+    EXPECT_EQ(process.LowPoint(), 11);
+    EXPECT_EQ(flat[0], static_cast<uint8_t>(255.0f * 49 / 228));
+
+    std::vector<uint8_t> again = Uniform(w, h, 239);
+    ASSERT_TRUE(AutoContrast(again.data(), w, h, wxRect(0, 0, 1, 1), false));  // the shared processor: tables 0
+    EXPECT_EQ(again[0], 0);
+    EXPECT_EQ(again[3], 239);
+}
+
+namespace {
+
+class AdjustmentsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Global::g_settings = Settings();
+        Global::g_paths.uniformPath = dir.File("uniform");
+        adjustments.SetSerialNumber("ABC123456789");
+    }
+    void TearDown() override
+    {
+        Global::g_settings = Settings();
+        Global::g_paths = AppPaths();
+    }
+    // The calibration picture as the scanner sees it: top rows `top`, bottom rows `bottom`.
+    void WriteCalibration(int w, int h, uint8_t top, uint8_t bottom)
+    {
+        wxImage picture(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t v = y < h / 2 ? top : bottom;
+                picture.SetRGB(x, y, v, v, v);
+            }
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_TIFF))
+            wxImage::AddHandler(new wxTIFFHandler);
+        ASSERT_TRUE(picture.SaveFile(adjustments.CalibrationPicturePath(), wxBITMAP_TYPE_TIFF));
+    }
+    wxImage Grey(int w, int h, uint8_t level)
+    {
+        wxImage image(w, h);
+        memset(image.GetData(), level, static_cast<size_t>(w) * h * 3);
+        return image;
+    }
+
+    TempDir dir;
+    ImageAdjustments adjustments;
+};
+
+}  // namespace
+
+TEST_F(AdjustmentsTest, WithoutACalibrationPictureNothingChanges)
+{
+    wxImage image = Grey(60, 80, 120);
+    EXPECT_FALSE(adjustments.Apply(image, ImageAdjustments::kBoth, 0));
+    EXPECT_EQ(image.GetRed(10, 10), 120);
+    EXPECT_EQ(image.GetBlue(10, 10), 120);  // no white balance either
+    EXPECT_EQ(adjustments.CacheSize(), 0u);
+}
+
+TEST_F(AdjustmentsTest, CalibrationPictureIsTurnedToMatchAndCachedPerSize)
+{
+    Global::g_settings.debugWb = 0;
+    WriteCalibration(80, 60, 50, 100);  // turned a quarter clockwise: the dark top becomes the right side
+    wxImage image = Grey(60, 80, 120);
+    ASSERT_TRUE(adjustments.Apply(image, ImageAdjustments::kBoth, 0));
+    const int mean = 75;  // the centre window covers both halves equally
+    EXPECT_EQ(image.GetRed(5, 40), static_cast<int>(120 * static_cast<int>(float(mean + 1) / 101 * 1000) / 1000.0f));
+    EXPECT_EQ(image.GetRed(55, 40), static_cast<int>(120 * static_cast<int>(float(mean + 1) / 51 * 1000) / 1000.0f));
+    EXPECT_LT(image.GetRed(5, 40), 120);
+    EXPECT_GT(image.GetRed(55, 40), 120);
+
+    WriteCalibration(80, 60, 100, 100);  // a new picture is not used for a cached size
+    wxImage second = Grey(60, 80, 120);
+    ASSERT_TRUE(adjustments.Apply(second, ImageAdjustments::kBoth, 0));
+    EXPECT_EQ(second.GetRed(5, 40), image.GetRed(5, 40));
+    EXPECT_EQ(adjustments.CacheSize(), 1u);
+    wxImage otherSize = Grey(30, 40, 120);
+    ASSERT_TRUE(adjustments.Apply(otherSize, ImageAdjustments::kBoth, 0));
+    EXPECT_EQ(otherSize.GetRed(3, 20), 120);
+    EXPECT_EQ(adjustments.CacheSize(), 2u);
+}
+
+TEST_F(AdjustmentsTest, WhiteBalanceUsesTheSettingsUntilAToneIsChosen)
+{
+    WriteCalibration(80, 60, 100, 100);
+    Global::g_settings.debugLsc = 0;
+    wxImage image = Grey(60, 80, 200);
+    ASSERT_TRUE(adjustments.Apply(image, ImageAdjustments::kBoth, 0));
+    EXPECT_EQ(image.GetRed(1, 1), 215);   // 200 x 1.0781174
+    EXPECT_EQ(image.GetGreen(1, 1), 200);
+    EXPECT_EQ(image.GetBlue(1, 1), 152);  // 200 x 0.7609091
+    adjustments.SetGains(1.0f, 1.0f, 1.0f);
+    wxImage cold = Grey(60, 80, 200);
+    ASSERT_TRUE(adjustments.Apply(cold, ImageAdjustments::kBoth, 0));
+    EXPECT_EQ(cold.GetBlue(1, 1), 200);
+}
+
+TEST_F(AdjustmentsTest, FilmOutGivesBrightPixelsTheWholeCorrection)
+{
+    Global::g_settings.debugWb = 0;
+    WriteCalibration(80, 60, 200, 100);  // the bright top becomes the right side: gain below 1 there
+    const auto whiteAtRight = [&](int sensorStatus) {
+        wxImage image = Grey(60, 80, 255);
+        adjustments.Apply(image, ImageAdjustments::kBoth, sensorStatus);
+        return image.GetRed(55, 40);
+    };
+    const int gain = static_cast<int>(float(150 + 1) / 201 * 1000);  // 751
+    const int filmIn = whiteAtRight(0);
+    EXPECT_EQ(filmIn, static_cast<int>((1000.0f - 0.2f * (1000 - gain)) * 255 / 1000.0f));
+    EXPECT_EQ(whiteAtRight(1), gain * 255 / 1000);  // out, autostop 0: at once
+    EXPECT_EQ(whiteAtRight(0), filmIn);              // the cached entry brings the flag back
+}
