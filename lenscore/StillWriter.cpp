@@ -1,11 +1,10 @@
 #include "StillWriter.h"
 
 #include "LenscoreLog.h"
+#include "ReplacementFile.h"
 #include "RowCopy.h"
 
 #include <wx/string.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -14,6 +13,8 @@
 #include <memory>
 #include <new>
 #include <vector>
+
+#include <unistd.h>
 
 #include <jpeglib.h>
 #include <tiffio.h>
@@ -105,17 +106,23 @@ void BmpHeader(uint8_t* header, int32_t width, int32_t height, uint32_t imageSiz
     PutLe32(header + 42, 3780);
 }
 
-// Closes the file and reports whether everything reached it.
+// A stream on the replacement file's descriptor.
+FilePtr OpenStream(ReplacementFile& output)
+{
+    if (!output.IsOpen())
+        return FilePtr();
+    const int fd = output.ReleaseFd();
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file)
+        ::close(fd);
+    return FilePtr(file);
+}
+
+// Closes the stream and reports whether everything reached the file.
 bool CloseFile(FilePtr& file)
 {
     const bool ok = std::ferror(file.get()) == 0;
     return std::fclose(file.release()) == 0 && ok;
-}
-
-int32_t Failed(const std::string& path)
-{
-    ::unlink(path.c_str());
-    return 0;
 }
 
 struct JpegErrors {
@@ -253,7 +260,8 @@ int32_t StillWriter::WriteBmp(const StillImageRecord& store, const std::string& 
     const uint64_t imageSize = uint64_t(rowSize) * uint64_t(store.height);
     if (imageSize > 0xFFFFFFFFull - 54)
         return 0;
-    FilePtr file(std::fopen(path.c_str(), "wb"));
+    ReplacementFile output(path);
+    FilePtr file = OpenStream(output);
     if (!file)
         return 0;
     uint8_t header[54];
@@ -267,8 +275,8 @@ int32_t StillWriter::WriteBmp(const StillImageRecord& store, const std::string& 
         ok = std::fwrite(line.data(), rowSize, 1, file.get()) == 1;
         SetProgress(progress, float(i) / float(store.height));
     }
-    if (!CloseFile(file) || !ok)
-        return Failed(path);
+    if (!CloseFile(file) || !ok || !output.Commit())
+        return 0;
     SetProgress(progress, 1);
     return 1;
 }
@@ -279,15 +287,16 @@ int32_t StillWriter::WriteJpg(const StillImageRecord& store, const std::string& 
         WriteLog("WriteJpg(): m_pBuffer == NULL");
         return 0;
     }
-    FilePtr file(std::fopen(path.c_str(), "wb"));
+    ReplacementFile output(path);
+    FilePtr file = OpenStream(output);
     if (!file) {
         WriteLog("WriteJpg(): fpOut == NULL");
         return 0;
     }
     std::vector<uint8_t> scratch(size_t(store.width) * size_t(store.channels));
     const bool compressed = CompressRows(store, file.get(), scratch.data(), progress);
-    if (!CloseFile(file) || !compressed)
-        return Failed(path);
+    if (!CloseFile(file) || !compressed || !output.Commit())
+        return 0;
     SetProgress(progress, 1);
     return 1;
 }
@@ -298,7 +307,14 @@ int32_t StillWriter::WriteTiff(const StillImageRecord& store, const std::string&
         WriteLog("WriteTiff(): m_pBuffer == NULL");
         return 0;
     }
-    TiffPtr tiff(TIFFOpen(path.c_str(), "w"));
+    ReplacementFile output(path);
+    TiffPtr tiff;
+    if (output.IsOpen()) {
+        const int fd = output.ReleaseFd();
+        tiff.reset(TIFFFdOpen(fd, output.TempPath().c_str(), "w"));
+        if (!tiff)
+            ::close(fd);
+    }
     if (!tiff) {
         WriteLog("WriteTiff(): pHandle == NULL");
         return 0;
@@ -309,11 +325,10 @@ int32_t StillWriter::WriteTiff(const StillImageRecord& store, const std::string&
         SetProgress(progress, float(row) / float(store.height));
     }
     // A truncated picture is not a written one.
-    TIFF* handle = tiff.release();
-    ok = ok && TIFFFlush(handle) == 1;
-    TIFFClose(handle);
-    if (!ok)
-        return Failed(path);
+    ok = ok && TIFFFlush(tiff.get()) == 1;
+    tiff.reset();
+    if (!ok || !output.Commit())
+        return 0;
     SetProgress(progress, 1);
     return 1;
 }
