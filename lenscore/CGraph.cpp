@@ -1,5 +1,6 @@
 #include "CGraph.h"
 
+#include "CHWDetect.h"
 #include "CommandQueue.h"
 #include "CommandThread.h"
 #include "DeviceEnumeration.h"
@@ -63,8 +64,10 @@ void ShowFormatFailure()
 
 }  // namespace
 
+// The removal watcher starts with the first controller, right after the program loaded us.
 extern "C" __attribute__((visibility("default"))) ILenscore* CreateLenscore()
 {
+    CHWDetect::Initialize();
     return new (std::nothrow) CGraph();
 }
 
