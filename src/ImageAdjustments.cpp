@@ -146,13 +146,16 @@ bool ImageAdjustments::Apply(wxImage& image, int mode, int sensorStatus)
     m_current.useWindow = 1;
     CIP_RawImg picture(image.GetData(), image.GetWidth(), image.GetHeight());
     const Settings& s = Global::g_settings;
-    if ((mode & kShading) && s.debugLsc != 0)
-        ImageOps::ApplyShading(picture, m_current);
-    if ((mode & kWhiteBalance) && s.debugWb != 0) {
-        const ImageOps::ColourMatrix m = m_gainsChosen ? ImageOps::MakeGainMatrix(m_gains[0], m_gains[1], m_gains[2])
+    const bool shading = (mode & kShading) && s.debugLsc != 0;
+    const bool balance = (mode & kWhiteBalance) && s.debugWb != 0;
+    const ImageOps::ColourMatrix gains = m_gainsChosen ? ImageOps::MakeGainMatrix(m_gains[0], m_gains[1], m_gains[2])
                                                        : ImageOps::MakeGainMatrix(s.gainR, s.gainG, s.gainB);
-        ImageOps::ApplyColourMatrix(picture, picture, m);
-    }
+    if (shading && balance)
+        ImageOps::ApplyShadingAndGains(picture, m_current, gains);
+    else if (shading)
+        ImageOps::ApplyShading(picture, m_current);
+    else if (balance)
+        ImageOps::ApplyColourMatrix(picture, picture, gains);
     return true;
 }
 

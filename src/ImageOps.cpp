@@ -53,6 +53,86 @@ int MeanLevel(const CIP_RawImg& picture, const Window& w)
     return static_cast<int>((sums[0] + sums[1] + sums[2]) / (3 * n) + overflow / 3);
 }
 
+// e = 1000 - s (1000 - k); new value = (int)(e v / 1000), limited to 0 .. 255. Plain
+// float arrays, so the compiler makes vector code with the same single-precision
+// results as sample by sample; an AVX2 copy is chosen at run time where the processor
+// has it.
+__attribute__((target_clones("avx2", "default"))) void ShadeSamples(const float* s, const float* gap,
+                                                                   const float* value, uint8_t* out, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const float e = 1000.0f - s[i] * gap[i];
+        const int v = static_cast<int>(e * value[i] / 1000.0f);
+        out[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+}
+
+// The gain gap (1000 - k) and the value of every sample as floats.
+__attribute__((target_clones("avx2", "default"))) void LookUpSamples(const float* gapOf, const uint8_t* levels,
+                                                                    const uint8_t* pixels, float* gap, float* value,
+                                                                    size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        gap[i] = gapOf[levels[i]];
+        value[i] = pixels[i];
+    }
+}
+
+// One row of the shading correction: the per-pixel strength and the per-sample gain
+// are looked up first, then the arithmetic runs over whole arrays.
+class ShadingRow {
+public:
+    // post: per-channel tables applied to the corrected samples (white balance), or null.
+    ShadingRow(const ShadingParams& params, const uint8_t (*post)[256]) : m_post(post)
+    {
+        for (int level = 0; level < 256; ++level) {
+            m_strength[level] = Strength(level, params.fullCorrection);
+            m_gainGap[level] = static_cast<float>(1000 - params.gains[static_cast<size_t>(level)]);
+        }
+    }
+
+    void Apply(uint8_t* pixels, const uint8_t* levels, int width)
+    {
+        const size_t n = static_cast<size_t>(width) * 3;
+        if (m_s.size() < n) {
+            m_s.resize(n);
+            m_gap.resize(n);
+            m_value.resize(n);
+        }
+        for (size_t i = 0; i < n; i += 3) {
+            const float s = m_strength[(pixels[i] + pixels[i + 1] + pixels[i + 2]) / 3];
+            m_s[i] = m_s[i + 1] = m_s[i + 2] = s;
+        }
+        LookUpSamples(m_gainGap, levels, pixels, m_gap.data(), m_value.data(), n);
+        ShadeSamples(m_s.data(), m_gap.data(), m_value.data(), pixels, n);
+        if (!m_post)
+            return;
+        for (size_t i = 0; i < n; i += 3) {
+            pixels[i] = m_post[0][pixels[i]];
+            pixels[i + 1] = m_post[1][pixels[i + 1]];
+            pixels[i + 2] = m_post[2][pixels[i + 2]];
+        }
+    }
+
+private:
+    const uint8_t (*m_post)[256];
+    float m_strength[256];
+    float m_gainGap[256];
+    std::vector<float> m_s, m_gap, m_value;
+};
+
+uint8_t Level(float v)
+{
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+}
+
+void GainTables(const ImageOps::ColourMatrix& m, uint8_t lut[3][256])
+{
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v)
+            lut[c][v] = Level(static_cast<float>(v) * m[static_cast<size_t>(c * 6)]);
+}
+
 bool IsGainOnly(const ImageOps::ColourMatrix& m)
 {
     for (int i = 0; i < 5; ++i)
@@ -60,11 +140,6 @@ bool IsGainOnly(const ImageOps::ColourMatrix& m)
             if (i != c && m[static_cast<size_t>(i * 5 + c)] != 0.0f)
                 return false;
     return true;
-}
-
-uint8_t Level(float v)
-{
-    return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
 }
 
 }  // namespace
@@ -77,47 +152,52 @@ int ImageOps::BuildShadingTable(const CIP_RawImg& reference, ShadingParams& para
     if (w.x1 <= w.x0 || w.y1 <= w.y0)
         return kBuildParamsIncomplete;
     const int b = MeanLevel(reference, w);
-    int gainOf[256];
     for (int v = 0; v < 256; ++v) {
         const float q = static_cast<float>(static_cast<double>(b + 1) / (v + 1));
-        gainOf[v] = static_cast<int>(q * 1000);
+        params.gains[static_cast<size_t>(v)] = static_cast<int>(q * 1000);
     }
     const size_t count = static_cast<size_t>(reference.width) * reference.height * 3;
-    auto table = std::make_shared<std::vector<int>>(count);
-    for (size_t i = 0; i < count; ++i)
-        (*table)[i] = gainOf[reference.data[i]];
-    params.table = std::move(table);
+    params.levels = std::make_shared<const std::vector<uint8_t>>(reference.data, reference.data + count);
     params.tableWidth = reference.width;
     params.tableHeight = reference.height;
     params.tableBits = 8;
     return kOk;
 }
 
-int ImageOps::ApplyShading(CIP_RawImg& picture, const ShadingParams& params)
+namespace {
+
+int Shade(CIP_RawImg& picture, const ShadingParams& params, const uint8_t (*post)[256])
 {
     if (!picture.IsComplete())
-        return kApplyPictureIncomplete;
-    if (!params.table || params.tableWidth != picture.width || params.tableHeight != picture.height ||
-        params.table->size() != static_cast<size_t>(picture.width) * picture.height * 3)
-        return kApplyParamsIncomplete;
-    float strength[256];
-    for (int level = 0; level < 256; ++level)
-        strength[level] = Strength(level, params.fullCorrection);
+        return ImageOps::kApplyPictureIncomplete;
+    if (!params.HasTable() || params.tableWidth != picture.width || params.tableHeight != picture.height ||
+        params.levels->size() != static_cast<size_t>(picture.width) * picture.height * 3)
+        return ImageOps::kApplyParamsIncomplete;
+    ShadingRow row(params, post);
     const Window w = WindowOf(params, picture.width, picture.height);
-    const int* table = params.table->data();
     for (int y = w.y0; y < w.y1; ++y) {
         const size_t start = (static_cast<size_t>(y) * picture.width + w.x0) * 3;
-        uint8_t* p = picture.data + start;
-        const int* k = table + start;
-        for (int x = w.x0; x < w.x1; ++x, p += 3, k += 3) {
-            const float s = strength[(p[0] + p[1] + p[2]) / 3];
-            for (int c = 0; c < 3; ++c) {
-                const float e = 1000.0f - s * static_cast<float>(1000 - k[c]);
-                p[c] = static_cast<uint8_t>(std::clamp(static_cast<int>(e * p[c] / 1000.0f), 0, 255));
-            }
-        }
+        row.Apply(picture.data + start, params.levels->data() + start, w.x1 - w.x0);
     }
-    return kOk;
+    return ImageOps::kOk;
+}
+
+}  // namespace
+
+int ImageOps::ApplyShading(CIP_RawImg& picture, const ShadingParams& params)
+{
+    return Shade(picture, params, nullptr);
+}
+
+int ImageOps::ApplyShadingAndGains(CIP_RawImg& picture, const ShadingParams& params, const ColourMatrix& gains)
+{
+    if (!IsGainOnly(gains)) {
+        const int result = Shade(picture, params, nullptr);
+        return result != kOk ? result : ApplyColourMatrix(picture, picture, gains);
+    }
+    uint8_t lut[3][256];
+    GainTables(gains, lut);
+    return Shade(picture, params, lut);
 }
 
 ImageOps::ColourMatrix ImageOps::MakeGainMatrix(float r, float g, float b)
@@ -143,9 +223,7 @@ int ImageOps::ApplyColourMatrix(const CIP_RawImg& source, CIP_RawImg& target, co
     if (IsGainOnly(m)) {
         // Each output channel depends on its own input only: one table per channel.
         uint8_t lut[3][256];
-        for (int c = 0; c < 3; ++c)
-            for (int v = 0; v < 256; ++v)
-                lut[c][v] = Level(static_cast<float>(v) * m[static_cast<size_t>(c * 6)]);
+        GainTables(m, lut);
         for (size_t i = 0; i < pixels * 3; i += 3) {
             out[i] = lut[0][in[i]];
             out[i + 1] = lut[1][in[i + 1]];

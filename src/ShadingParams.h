@@ -3,6 +3,9 @@
 // cache (one per picture size); entries share their table.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -15,6 +18,14 @@ struct ShadingParams {
     int tableWidth = 0;   // the picture size the table was built for (the cache key)
     int tableHeight = 0;
     int tableBits = 8;
-    std::shared_ptr<const std::vector<int>> table;  // gains in thousandths, same layout as the pixels
+    // The gain table, one gain in thousandths per pixel and channel, same layout as the
+    // pixels. A gain depends only on the reference level at its place, so the table keeps
+    // that level (a quarter of the memory of the gains, which every still reads through)
+    // and the 256 gains it selects.
+    std::shared_ptr<const std::vector<uint8_t>> levels;
+    std::array<int, 256> gains{};
     bool fullCorrection = false;  // bright pixels get the whole correction (film out)
+
+    bool HasTable() const { return levels != nullptr; }
+    int Gain(size_t index) const { return gains[(*levels)[index]]; }
 };

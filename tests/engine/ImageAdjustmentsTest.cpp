@@ -21,7 +21,8 @@ ShadingParams TableOf(int w, int h, int gain, bool full = false)
     ShadingParams p;
     p.tableWidth = w;
     p.tableHeight = h;
-    p.table = std::make_shared<std::vector<int>>(static_cast<size_t>(w) * h * 3, gain);
+    p.levels = std::make_shared<const std::vector<uint8_t>>(static_cast<size_t>(w) * h * 3, 7);
+    p.gains[7] = gain;
     p.fullCorrection = full;
     return p;
 }
@@ -71,10 +72,9 @@ TEST(ShadingTest, TableBringsThePictureToTheMeanOfItsWindow)
     params.useWindow = 1;
     ASSERT_EQ(ImageOps::BuildShadingTable(picture, params), ImageOps::kOk);
     ASSERT_EQ(params.tableWidth, w);
-    const std::vector<int>& table = *params.table;
-    EXPECT_EQ(table[1], 1000);
-    EXPECT_EQ(table[0], 1980);  // 101 / 51
-    EXPECT_EQ(table[(5 * w + 9) * 3 + 2], 502);  // 101 / 201
+    EXPECT_EQ(params.Gain(1), 1000);
+    EXPECT_EQ(params.Gain(0), 1980);  // 101 / 51
+    EXPECT_EQ(params.Gain((5 * w + 9) * 3 + 2), 502);  // 101 / 201
 
     CIP_RawImg empty;
     EXPECT_EQ(ImageOps::BuildShadingTable(empty, params), ImageOps::kBuildPictureIncomplete);
@@ -253,4 +253,49 @@ TEST_F(AdjustmentsTest, FilmOutGivesBrightPixelsTheWholeCorrection)
     EXPECT_EQ(filmIn, static_cast<int>((1000.0f - 0.2f * (1000 - gain)) * 255 / 1000.0f));
     EXPECT_EQ(whiteAtRight(1), gain * 255 / 1000);  // out, autostop 0: at once
     EXPECT_EQ(whiteAtRight(0), filmIn);              // the cached entry brings the flag back
+}
+
+TEST(ShadingTest, OnePassEqualsShadingThenGainsSampleBySample)
+{
+    const int w = 37, h = 5;  // odd sizes: vector code and its remainder
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 3);
+    std::vector<uint8_t> levels(pixels.size());
+    uint32_t seed = 12345;
+    const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<uint8_t>(next());
+        levels[i] = static_cast<uint8_t>(next());
+    }
+    ShadingParams params;
+    params.tableWidth = w;
+    params.tableHeight = h;
+    params.levels = std::make_shared<const std::vector<uint8_t>>(levels);
+    for (int v = 0; v < 256; ++v)
+        params.gains[static_cast<size_t>(v)] = static_cast<int>(static_cast<float>(129.0 / (v + 1)) * 1000);
+    const ImageOps::ColourMatrix gains = ImageOps::MakeGainMatrix(1.0781174f, 1.0f, 0.7609091f);
+
+    // the rule written out sample by sample
+    std::vector<uint8_t> expected = pixels;
+    for (size_t p = 0; p < expected.size(); p += 3) {
+        const int level = (expected[p] + expected[p + 1] + expected[p + 2]) / 3;
+        float s = 1.0f;
+        if (level >= 235)
+            s = std::clamp(1.0f - level / 255.0f, 0.2f, 1.0f);
+        else if (level > 0 && level <= 100)
+            s = level / 100.0f;
+        for (int c = 0; c < 3; ++c) {
+            const float e = 1000.0f - s * static_cast<float>(1000 - params.Gain(p + c));
+            const int shaded = std::clamp(static_cast<int>(e * expected[p + c] / 1000.0f), 0, 255);
+            expected[p + c] = static_cast<uint8_t>(std::min(255.0f, shaded * gains[static_cast<size_t>(c * 6)]));
+        }
+    }
+    std::vector<uint8_t> twoPasses = pixels;
+    CIP_RawImg a(twoPasses.data(), w, h);
+    ImageOps::ApplyShading(a, params);
+    ImageOps::ApplyColourMatrix(a, a, gains);
+    std::vector<uint8_t> onePass = pixels;
+    CIP_RawImg b(onePass.data(), w, h);
+    ASSERT_EQ(ImageOps::ApplyShadingAndGains(b, params, gains), ImageOps::kOk);
+    EXPECT_EQ(twoPasses, expected);
+    EXPECT_EQ(onePass, expected);
 }
