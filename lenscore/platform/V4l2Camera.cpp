@@ -1,0 +1,544 @@
+#include "V4l2Camera.h"
+
+#include "LenscoreLog.h"
+#include "SystemV4l2Io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kFlagsAuto = 1;
+constexpr int32_t kFlagsManual = 2;
+
+// An errno as an HRESULT of the Win32 facility, so the code survives in the logs.
+HRESULT FromErrno(int negativeErrno)
+{
+    if (negativeErrno >= 0)
+        return S_OK;
+    return static_cast<HRESULT>(0x80070000u | (uint32_t(-negativeErrno) & 0xFFFFu));
+}
+
+uint32_t SubtypeOf(uint32_t pixelFormat)
+{
+    switch (pixelFormat) {
+    case V4L2_PIX_FMT_YUYV:
+        return kSubtypeYUY2;
+    case V4L2_PIX_FMT_UYVY:
+        return kSubtypeUYVY;
+    case V4L2_PIX_FMT_MJPEG:
+        return kSubtypeMJPG;
+    case V4L2_PIX_FMT_RGB24:
+    case V4L2_PIX_FMT_BGR24:
+        return kSubtypeRGB24;
+    default:
+        return 0;
+    }
+}
+
+struct StandardControl {
+    uint32_t value;
+    uint32_t automatic;  // 0 when the property has no automatic mode
+};
+
+// Exposure, zoom, focus, iris and gain, in the library's index order.
+constexpr StandardControl kStandardControls[] = {
+    {V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CID_EXPOSURE_AUTO},
+    {V4L2_CID_ZOOM_ABSOLUTE, 0},
+    {V4L2_CID_FOCUS_ABSOLUTE, V4L2_CID_FOCUS_AUTO},
+    {V4L2_CID_IRIS_ABSOLUTE, 0},
+    {V4L2_CID_GAIN, V4L2_CID_AUTOGAIN},
+};
+
+const StandardControl* StandardAt(int index)
+{
+    if (index < 0 || index >= int(std::size(kStandardControls)))
+        return nullptr;
+    return &kStandardControls[index];
+}
+
+std::wstring Widen(const std::string& text)
+{
+    // Names and sysfs values are ASCII in practice; anything else becomes '?'.
+    std::wstring wide;
+    for (unsigned char c : text)
+        wide.push_back(c < 0x80 ? wchar_t(c) : L'?');
+    return wide;
+}
+
+std::wstring UpperCase(std::wstring text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return wchar_t(std::towupper(c)); });
+    return text;
+}
+
+std::string ReadLine(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// "video12" -> 12, or -1.
+int NodeNumber(const std::string& name)
+{
+    if (name.rfind("video", 0) != 0 || name.size() == 5)
+        return -1;
+    int number = 0;
+    for (size_t i = 5; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || number > 100000)
+            return -1;
+        number = number * 10 + (name[i] - '0');
+    }
+    return number;
+}
+
+CameraRange RangeOf(const v4l2_queryctrl& query, int32_t caps)
+{
+    return CameraRange{query.minimum, query.maximum, query.step, query.default_value, caps};
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<CameraDevice>> V4l2Camera::EnumerateAll()
+{
+    return EnumerateAll(std::make_shared<SystemV4l2Io>(), "/sys", "/dev");
+}
+
+std::vector<std::unique_ptr<CameraDevice>> V4l2Camera::EnumerateAll(const std::shared_ptr<V4l2Io>& io,
+                                                                    const std::string& sysfsRoot,
+                                                                    const std::string& devRoot)
+{
+    std::vector<std::pair<int, std::string>> nodes;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::path(sysfsRoot) / "class" / "video4linux", error)) {
+        const std::string name = entry.path().filename().string();
+        const int number = NodeNumber(name);
+        if (number >= 0)
+            nodes.emplace_back(number, name);
+    }
+    std::sort(nodes.begin(), nodes.end());
+    std::vector<std::unique_ptr<CameraDevice>> cameras;
+    for (const auto& [number, name] : nodes) {
+        auto camera = Open(io, devRoot + "/" + name, DevicePathFromSysfs(sysfsRoot, name));
+        if (camera)
+            cameras.push_back(std::move(camera));
+    }
+    return cameras;
+}
+
+std::wstring V4l2Camera::DevicePathFromSysfs(const std::string& sysfsRoot, const std::string& nodeName)
+{
+    const int number = NodeNumber(nodeName);
+    const std::wstring suffix = L"VIDEO" + std::to_wstring(number < 0 ? 0 : number);
+    std::error_code error;
+    fs::path dir = fs::canonical(fs::path(sysfsRoot) / "class" / "video4linux" / nodeName / "device", error);
+    // The node hangs off a USB interface; the USB device folder above it has the identifiers.
+    for (int up = 0; !error && up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
+        const std::string vendor = ReadLine(dir / "idVendor");
+        const std::string product = ReadLine(dir / "idProduct");
+        if (vendor.empty() || product.empty())
+            continue;
+        return UpperCase(L"LNX:USB#VID_" + Widen(vendor) + L"&PID_" + Widen(product) + L"#" +
+                         Widen(dir.filename().string()) + L"#" + suffix);
+    }
+    return L"LNX:" + suffix;
+}
+
+std::unique_ptr<V4l2Camera> V4l2Camera::Open(const std::shared_ptr<V4l2Io>& io, const std::string& node,
+                                             const std::wstring& devicePath)
+{
+    const int fd = io->Open(node);
+    if (fd < 0)
+        return nullptr;
+    v4l2_capability caps{};
+    const int result = io->Ioctl(fd, VIDIOC_QUERYCAP, &caps);
+    const uint32_t deviceCaps = (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
+    const uint32_t needed = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
+    if (result < 0 || (deviceCaps & needed) != needed) {
+        io->Close(fd);
+        return nullptr;
+    }
+    const std::string card(reinterpret_cast<const char*>(caps.card), strnlen(reinterpret_cast<const char*>(caps.card), sizeof caps.card));
+    std::unique_ptr<V4l2Camera> camera(new V4l2Camera(io, fd, node, Widen(card), devicePath));
+    return camera;
+}
+
+V4l2Camera::V4l2Camera(std::shared_ptr<V4l2Io> io, int fd, std::string node, std::wstring name, std::wstring path)
+    : io_(std::move(io)), fd_(fd), node_(std::move(node)), name_(std::move(name)), path_(std::move(path))
+{
+    panLimits_ = QueryControl(V4L2_CID_PAN_ABSOLUTE);
+    tiltLimits_ = QueryControl(V4L2_CID_TILT_ABSOLUTE);
+    ReadCurrentFormat();
+}
+
+V4l2Camera::~V4l2Camera()
+{
+    StopStreaming();
+    io_->Close(fd_);
+}
+
+std::optional<v4l2_queryctrl> V4l2Camera::QueryControl(uint32_t id) const
+{
+    v4l2_queryctrl query{};
+    query.id = id;
+    if (io_->Ioctl(fd_, VIDIOC_QUERYCTRL, &query) < 0 || (query.flags & V4L2_CTRL_FLAG_DISABLED))
+        return std::nullopt;
+    return query;
+}
+
+void V4l2Camera::ReadCurrentFormat()
+{
+    v4l2_format format{};
+    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (io_->Ioctl(fd_, VIDIOC_G_FMT, &format) < 0)
+        return;
+    std::lock_guard<std::mutex> lock(formatLock_);
+    current_ = CameraFormat{int32_t(format.fmt.pix.width), int32_t(format.fmt.pix.height),
+                            SubtypeOf(format.fmt.pix.pixelformat)};
+}
+
+std::vector<CameraFormat> V4l2Camera::Formats()
+{
+    std::vector<OfferedFormat> offered;
+    for (uint32_t index = 0;; ++index) {
+        v4l2_fmtdesc description{};
+        description.index = index;
+        description.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (io_->Ioctl(fd_, VIDIOC_ENUM_FMT, &description) < 0)
+            break;
+        const uint32_t subtype = SubtypeOf(description.pixelformat);
+        if (subtype != 0)
+            AddSizes(description.pixelformat, subtype, offered);
+    }
+    std::vector<CameraFormat> formats;
+    for (const OfferedFormat& entry : offered)
+        formats.push_back(entry.format);
+    std::lock_guard<std::mutex> lock(formatLock_);
+    offered_ = std::move(offered);
+    return formats;
+}
+
+void V4l2Camera::AddSizes(uint32_t pixelFormat, uint32_t subtype, std::vector<OfferedFormat>& offered)
+{
+    for (uint32_t index = 0;; ++index) {
+        v4l2_frmsizeenum size{};
+        size.index = index;
+        size.pixel_format = pixelFormat;
+        if (io_->Ioctl(fd_, VIDIOC_ENUM_FRAMESIZES, &size) < 0)
+            return;
+        if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
+            offered.push_back({{int32_t(size.discrete.width), int32_t(size.discrete.height), subtype}, pixelFormat});
+            continue;
+        }
+        // Stepwise or continuous: the two ends are the sizes worth offering.
+        offered.push_back({{int32_t(size.stepwise.min_width), int32_t(size.stepwise.min_height), subtype}, pixelFormat});
+        offered.push_back({{int32_t(size.stepwise.max_width), int32_t(size.stepwise.max_height), subtype}, pixelFormat});
+        return;
+    }
+}
+
+HRESULT V4l2Camera::SelectFormat(const CameraFormat& wanted)
+{
+    uint32_t pixelFormat = 0;
+    {
+        std::lock_guard<std::mutex> lock(formatLock_);
+        for (const OfferedFormat& entry : offered_)
+            if (entry.format.subtype == wanted.subtype && entry.format.width == wanted.width &&
+                entry.format.height == wanted.height) {
+                pixelFormat = entry.pixelFormat;
+                break;
+            }
+    }
+    if (pixelFormat == 0)
+        return E_FAIL;
+    v4l2_format format{};
+    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    format.fmt.pix.width = uint32_t(wanted.width);
+    format.fmt.pix.height = uint32_t(wanted.height);
+    format.fmt.pix.pixelformat = pixelFormat;
+    format.fmt.pix.field = V4L2_FIELD_ANY;
+    const int result = io_->Ioctl(fd_, VIDIOC_S_FMT, &format);
+    if (result < 0) {
+        WriteLog("V4l2Camera::SelectFormat(): VIDIOC_S_FMT failed (%s)", std::strerror(-result));
+        return FromErrno(result);
+    }
+    std::lock_guard<std::mutex> lock(formatLock_);
+    current_ = CameraFormat{int32_t(format.fmt.pix.width), int32_t(format.fmt.pix.height),
+                            SubtypeOf(format.fmt.pix.pixelformat)};
+    if (current_.width != wanted.width || current_.height != wanted.height || current_.subtype != wanted.subtype) {
+        WriteLog("V4l2Camera::SelectFormat(): the device chose %dx%d instead of %dx%d", current_.width,
+                 current_.height, wanted.width, wanted.height);
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+CameraFormat V4l2Camera::CurrentFormat() const
+{
+    std::lock_guard<std::mutex> lock(formatLock_);
+    return current_;
+}
+
+HRESULT V4l2Camera::MapBuffers()
+{
+    v4l2_requestbuffers request{};
+    request.count = kBufferCount;
+    request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    request.memory = V4L2_MEMORY_MMAP;
+    int result = io_->Ioctl(fd_, VIDIOC_REQBUFS, &request);
+    if (result < 0 || request.count == 0) {
+        WriteLog("V4l2Camera::StartStreaming(): VIDIOC_REQBUFS failed (%s)", std::strerror(result < 0 ? -result : ENOMEM));
+        return result < 0 ? FromErrno(result) : E_OUTOFMEMORY;
+    }
+    for (uint32_t index = 0; index < request.count; ++index) {
+        v4l2_buffer buffer{};
+        buffer.index = index;
+        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buffer.memory = V4L2_MEMORY_MMAP;
+        if ((result = io_->Ioctl(fd_, VIDIOC_QUERYBUF, &buffer)) < 0)
+            return FromErrno(result);
+        void* address = io_->Map(fd_, buffer.length, off_t(buffer.m.offset));
+        if (!address)
+            return E_OUTOFMEMORY;
+        buffers_.push_back(Buffer{address, buffer.length});
+        if ((result = io_->Ioctl(fd_, VIDIOC_QBUF, &buffer)) < 0)
+            return FromErrno(result);
+    }
+    return S_OK;
+}
+
+void V4l2Camera::ReleaseBuffers()
+{
+    for (const Buffer& buffer : buffers_)
+        io_->Unmap(buffer.address, buffer.length);
+    if (!buffers_.empty()) {
+        v4l2_requestbuffers request{};
+        request.count = 0;
+        request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        request.memory = V4L2_MEMORY_MMAP;
+        io_->Ioctl(fd_, VIDIOC_REQBUFS, &request);
+    }
+    buffers_.clear();
+}
+
+HRESULT V4l2Camera::StartStreaming(FrameSink sink)
+{
+    std::lock_guard<std::mutex> lock(streamLock_);
+    if (streamThread_.joinable() || !sink)
+        return E_FAIL;
+    HRESULT hr = MapBuffers();
+    if (hr != S_OK) {
+        ReleaseBuffers();
+        return hr;
+    }
+    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    const int result = io_->Ioctl(fd_, VIDIOC_STREAMON, &type);
+    if (result < 0) {
+        ReleaseBuffers();
+        // uvcvideo cannot reserve the isochronous bandwidth for the chosen size.
+        if (result == -ENOSPC || result == -EIO || result == -ENOMEM) {
+            WriteLog("V4l2Camera::StartStreaming(): no USB bandwidth (%s)", std::strerror(-result));
+            return LENSCORE_E_NO_BANDWIDTH;
+        }
+        WriteLog("V4l2Camera::StartStreaming(): VIDIOC_STREAMON failed (%s)", std::strerror(-result));
+        return FromErrno(result);
+    }
+    lost_ = false;
+    streaming_ = true;
+    streamThread_ = std::thread(&V4l2Camera::StreamLoop, this, std::move(sink));
+    return S_OK;
+}
+
+void V4l2Camera::StopStreaming()
+{
+    std::lock_guard<std::mutex> lock(streamLock_);
+    if (!streamThread_.joinable())
+        return;
+    streaming_ = false;
+    if (streamThread_.get_id() == std::this_thread::get_id()) {
+        // Called from inside the sink: the loop ends after this frame; the next stop joins it.
+        return;
+    }
+    streamThread_.join();
+    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    io_->Ioctl(fd_, VIDIOC_STREAMOFF, &type);
+    ReleaseBuffers();
+}
+
+void V4l2Camera::StreamLoop(FrameSink sink)
+{
+    while (streaming_) {
+        const int ready = io_->Poll(fd_, kPollMs);
+        if (ready == 0)
+            continue;
+        if (ready < 0 || !DeliverOne(sink))
+            break;
+    }
+    if (lost_)
+        WriteLog("V4l2Camera: %s stopped delivering frames (device gone)", node_.c_str());
+}
+
+bool V4l2Camera::DeliverOne(const FrameSink& sink)
+{
+    v4l2_buffer buffer{};
+    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buffer.memory = V4L2_MEMORY_MMAP;
+    const int result = io_->Ioctl(fd_, VIDIOC_DQBUF, &buffer);
+    if (result == -EAGAIN || result == -EINTR)
+        return true;
+    if (result < 0 || buffer.index >= buffers_.size()) {
+        lost_ = result == -ENODEV;
+        return false;
+    }
+    const Buffer& mapped = buffers_[buffer.index];
+    // Frames the driver marks as damaged in transfer are not worth converting.
+    if (!(buffer.flags & V4L2_BUF_FLAG_ERROR) && buffer.bytesused > 0 && streaming_)
+        sink(static_cast<const uint8_t*>(mapped.address), std::min<size_t>(buffer.bytesused, mapped.length));
+    const int requeued = io_->Ioctl(fd_, VIDIOC_QBUF, &buffer);
+    if (requeued < 0) {
+        lost_ = requeued == -ENODEV;
+        return false;
+    }
+    return true;
+}
+
+bool V4l2Camera::HasCameraTerminal() const { return panLimits_.has_value() && tiltLimits_.has_value(); }
+
+HRESULT V4l2Camera::PutRoll(int32_t, int32_t)
+{
+    // uvcvideo maps no V4L2 control onto the camera terminal's roll.
+    return E_FAIL;
+}
+
+void V4l2Camera::CheckPanTiltLimit(const char* name, const std::optional<v4l2_queryctrl>& limits, int32_t value) const
+{
+    if (!limits)
+        return;
+    const int64_t minimum = limits->minimum;
+    const int64_t maximum = limits->maximum;
+    const int64_t step = limits->step;
+    if (value < minimum || value > maximum)
+        WriteLog("V4l2Camera::PutPanTilt(): %s %d lies outside %lld..%lld; the driver will clamp it", name, value,
+                 static_cast<long long>(minimum), static_cast<long long>(maximum));
+    else if (step > 1 && (int64_t(value) - minimum) % step != 0)
+        WriteLog("V4l2Camera::PutPanTilt(): %s %d is off the step %lld; the driver will round it", name, value,
+                 static_cast<long long>(step));
+}
+
+HRESULT V4l2Camera::PutPanTilt(int32_t pan, int32_t tilt, int32_t)
+{
+    CheckPanTiltLimit("pan", panLimits_, pan);
+    CheckPanTiltLimit("tilt", tiltLimits_, tilt);
+    // Both in one call: uvcvideo then sends one SET_CUR of the Pan/Tilt control.
+    v4l2_ext_control controls[2]{};
+    controls[0].id = V4L2_CID_PAN_ABSOLUTE;
+    controls[0].value = pan;
+    controls[1].id = V4L2_CID_TILT_ABSOLUTE;
+    controls[1].value = tilt;
+    v4l2_ext_controls set{};
+    set.which = V4L2_CTRL_WHICH_CUR_VAL;
+    set.count = 2;
+    set.controls = controls;
+    return FromErrno(io_->Ioctl(fd_, VIDIOC_S_EXT_CTRLS, &set));
+}
+
+HRESULT V4l2Camera::GetPanTilt(int32_t* pan, int32_t* tilt, int32_t* flags)
+{
+    v4l2_ext_control controls[2]{};
+    controls[0].id = V4L2_CID_PAN_ABSOLUTE;
+    controls[1].id = V4L2_CID_TILT_ABSOLUTE;
+    v4l2_ext_controls get{};
+    get.which = V4L2_CTRL_WHICH_CUR_VAL;
+    get.count = 2;
+    get.controls = controls;
+    const int result = io_->Ioctl(fd_, VIDIOC_G_EXT_CTRLS, &get);
+    if (result < 0)
+        return FromErrno(result);
+    if (pan)
+        *pan = controls[0].value;
+    if (tilt)
+        *tilt = controls[1].value;
+    if (flags)
+        *flags = kFlagsManual;
+    return S_OK;
+}
+
+HRESULT V4l2Camera::GetRangeTilt(CameraRange* range)
+{
+    if (!range)
+        return E_POINTER;
+    if (!tiltLimits_)
+        return E_FAIL;
+    *range = RangeOf(*tiltLimits_, kFlagsManual);
+    return S_OK;
+}
+
+HRESULT V4l2Camera::SetAutoMode(int index, bool automatic)
+{
+    const StandardControl* control = StandardAt(index);
+    if (!control || control->automatic == 0)
+        return automatic ? E_FAIL : S_OK;
+    v4l2_control mode{};
+    mode.id = control->automatic;
+    if (control->automatic == V4L2_CID_EXPOSURE_AUTO)
+        mode.value = automatic ? V4L2_EXPOSURE_APERTURE_PRIORITY : V4L2_EXPOSURE_MANUAL;
+    else
+        mode.value = automatic ? 1 : 0;
+    return FromErrno(io_->Ioctl(fd_, VIDIOC_S_CTRL, &mode));
+}
+
+HRESULT V4l2Camera::SetProperty(int index, int32_t value, int32_t flags)
+{
+    const StandardControl* control = StandardAt(index);
+    if (!control || !QueryControl(control->value))
+        return E_FAIL;
+    if (flags & kFlagsAuto)
+        return SetAutoMode(index, true);
+    // A manual value is refused by the driver while the automatic mode is on; a
+    // device without that mode answers with an error we can ignore.
+    SetAutoMode(index, false);
+    v4l2_control set{};
+    set.id = control->value;
+    set.value = value;
+    return FromErrno(io_->Ioctl(fd_, VIDIOC_S_CTRL, &set));
+}
+
+HRESULT V4l2Camera::GetProperty(int index, int32_t* value, int32_t* flags)
+{
+    const StandardControl* control = StandardAt(index);
+    if (!control)
+        return E_FAIL;
+    v4l2_control get{};
+    get.id = control->value;
+    const int result = io_->Ioctl(fd_, VIDIOC_G_CTRL, &get);
+    if (result < 0)
+        return FromErrno(result);
+    if (value)
+        *value = get.value;
+    if (flags)
+        *flags = kFlagsManual;
+    return S_OK;
+}
+
+HRESULT V4l2Camera::GetPropertyRange(int index, CameraRange* range)
+{
+    if (!range)
+        return E_POINTER;
+    const StandardControl* control = StandardAt(index);
+    if (!control)
+        return E_FAIL;
+    const auto query = QueryControl(control->value);
+    if (!query)
+        return E_FAIL;
+    const bool hasAuto = control->automatic != 0 && QueryControl(control->automatic).has_value();
+    *range = RangeOf(*query, hasAuto ? kFlagsAuto | kFlagsManual : kFlagsManual);
+    return S_OK;
+}

@@ -1,0 +1,249 @@
+#include "FakeV4l2Node.h"
+#include "LenscoreLog.h"
+#include "V4l2Camera.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kCaptureCaps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
+
+// Collects frames from the streaming thread.
+class FrameCollector {
+public:
+    CameraDevice::FrameSink Sink()
+    {
+        return [this](const uint8_t* data, size_t length) {
+            std::lock_guard<std::mutex> lock(lock_);
+            frames_.emplace_back(data, data + length);
+            changed_.notify_all();
+        };
+    }
+    bool WaitFor(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return frames_.size() >= count; });
+    }
+    std::vector<std::vector<uint8_t>> Frames()
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        return frames_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::vector<uint8_t>> frames_;
+};
+
+class V4l2CameraTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("v4l2-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A digitizer on bus 1 port 2 with its capture node and uvcvideo's metadata node,
+        // and a capture node that is not on USB.
+        const fs::path usb = root / "devices" / "pci0000:00" / "usb1" / "1-2";
+        fs::create_directories(usb / "1-2:1.0");
+        std::ofstream(usb / "idVendor") << "2861\n";
+        std::ofstream(usb / "idProduct") << "00ab\n";
+        fs::create_directories(root / "devices" / "platform" / "vivid.0");
+        const fs::path classDir = root / "class" / "video4linux";
+        for (const char* node : {"video0", "video1", "video10"})
+            fs::create_directories(classDir / node);
+        fs::create_directory_symlink(usb / "1-2:1.0", classDir / "video0" / "device");
+        fs::create_directory_symlink(usb / "1-2:1.0", classDir / "video1" / "device");
+        fs::create_directory_symlink(root / "devices" / "platform" / "vivid.0", classDir / "video10" / "device");
+
+        node = std::make_shared<FakeV4l2Node>();
+        node->nodeCaps["/dev/video0"] = kCaptureCaps;
+        node->nodeCaps["/dev/video1"] = V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING;
+        node->nodeCaps["/dev/video10"] = kCaptureCaps;
+        node->formats = {{V4L2_PIX_FMT_UYVY, {{640, 480}, {2176, 1944}}},
+                         {V4L2_PIX_FMT_H264, {{640, 480}}},
+                         {V4L2_PIX_FMT_MJPEG, {{2176, 1944}, {640, 480}}}};
+        node->AddControl(V4L2_CID_PAN_ABSOLUTE, -65536, 65535, 1, 0);
+        node->AddControl(V4L2_CID_TILT_ABSOLUTE, 0, 65535, 1, 0);
+        node->AddControl(V4L2_CID_EXPOSURE_AUTO, 0, 3, 1, V4L2_EXPOSURE_APERTURE_PRIORITY);
+        node->AddControl(V4L2_CID_EXPOSURE_ABSOLUTE, 1, 5000, 1, 100);
+        node->AddControl(V4L2_CID_GAIN, 0, 255, 1, 32);
+    }
+    void TearDown() override
+    {
+        camera.reset();
+        fs::remove_all(root);
+    }
+
+    void OpenDigitizer()
+    {
+        camera = V4l2Camera::Open(node, "/dev/video0", L"LNX:USB#VID_2861&PID_00AB#1-2#VIDEO0");
+        ASSERT_NE(camera, nullptr);
+    }
+
+    fs::path root;
+    std::shared_ptr<FakeV4l2Node> node;
+    std::unique_ptr<V4l2Camera> camera;
+};
+
+TEST_F(V4l2CameraTest, EnumeratesCaptureNodesWithTheirUsbPath)
+{
+    auto cameras = V4l2Camera::EnumerateAll(node, root.string(), "/dev");
+    ASSERT_EQ(cameras.size(), 2u);  // the metadata node is left out
+    EXPECT_EQ(cameras[0]->DevicePath(), L"LNX:USB#VID_2861&PID_00AB#1-2#VIDEO0");
+    EXPECT_EQ(cameras[0]->FriendlyName(), L"Film Digitizer");
+    EXPECT_EQ(cameras[1]->DevicePath(), L"LNX:VIDEO10");
+}
+
+TEST_F(V4l2CameraTest, FormatsInDeviceOrderWithoutUnknownSubtypes)
+{
+    OpenDigitizer();
+    const std::vector<CameraFormat> formats = camera->Formats();
+    const std::vector<std::tuple<int32_t, int32_t, uint32_t>> expected = {
+        {640, 480, kSubtypeUYVY}, {2176, 1944, kSubtypeUYVY}, {2176, 1944, kSubtypeMJPG}, {640, 480, kSubtypeMJPG}};
+    ASSERT_EQ(formats.size(), expected.size());
+    for (size_t i = 0; i < formats.size(); ++i)
+        EXPECT_EQ(std::make_tuple(formats[i].width, formats[i].height, formats[i].subtype), expected[i]) << i;
+
+    EXPECT_EQ(camera->SelectFormat(CameraFormat{2176, 1944, kSubtypeMJPG}), S_OK);
+    const CameraFormat current = camera->CurrentFormat();
+    EXPECT_EQ(current.width, 2176);
+    EXPECT_EQ(current.subtype, kSubtypeMJPG);
+    EXPECT_NE(camera->SelectFormat(CameraFormat{2176, 1944, kSubtypeYUY2}), S_OK);
+    EXPECT_NE(camera->SelectFormat(CameraFormat{800, 600, kSubtypeUYVY}), S_OK);
+}
+
+TEST_F(V4l2CameraTest, PanTiltTravelTogetherInOneCall)
+{
+    OpenDigitizer();
+    EXPECT_TRUE(camera->HasCameraTerminal());
+    ASSERT_EQ(camera->PutPanTilt(0x0101, 0x1234, 2), S_OK);
+    EXPECT_EQ(node->ExtSetCalls(), 1);
+    EXPECT_EQ(node->Value(V4L2_CID_PAN_ABSOLUTE), 0x0101);
+    EXPECT_EQ(node->Value(V4L2_CID_TILT_ABSOLUTE), 0x1234);
+
+    int32_t pan = 0, tilt = 0, flags = 0;
+    ASSERT_EQ(camera->GetPanTilt(&pan, &tilt, &flags), S_OK);
+    EXPECT_EQ(node->ExtGetCalls(), 1);
+    EXPECT_EQ(pan, 0x0101);
+    EXPECT_EQ(tilt, 0x1234);
+
+    CameraRange range;
+    ASSERT_EQ(camera->GetRangeTilt(&range), S_OK);
+    EXPECT_EQ(range.minimum, 0);
+    EXPECT_EQ(range.maximum, 65535);
+    EXPECT_EQ(camera->PutRoll(23, 2), E_FAIL);
+}
+
+TEST_F(V4l2CameraTest, ValuesTheDriverWouldChangeAreLogged)
+{
+    const fs::path log = root / "camera.log";
+    ASSERT_TRUE(SetLogFilePath(log.wstring().c_str()));
+    node->AddControl(V4L2_CID_TILT_ABSOLUTE, 0, 36000, 3600, 0);
+    OpenDigitizer();
+    EXPECT_EQ(camera->PutPanTilt(0, 70000, 2), S_OK);
+    EXPECT_EQ(camera->PutPanTilt(0, 100, 2), S_OK);
+    SetLogFilePath(L"Lenscore.log");
+    std::ifstream in(log, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;  // UTF-16LE to ASCII
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        text.push_back(bytes[i]);
+    EXPECT_NE(text.find("tilt 70000 lies outside 0..36000"), std::string::npos) << text;
+    EXPECT_NE(text.find("tilt 100 is off the step 3600"), std::string::npos) << text;
+}
+
+TEST_F(V4l2CameraTest, StreamOnFailureForLackOfBandwidth)
+{
+    OpenDigitizer();
+    struct Case {
+        int error;
+        bool bandwidth;
+    };
+    for (const Case& c : {Case{ENOSPC, true}, Case{EIO, true}, Case{ENOMEM, true}, Case{EINVAL, false}}) {
+        node->streamOnErrno = c.error;
+        const HRESULT hr = camera->StartStreaming([](const uint8_t*, size_t) {});
+        EXPECT_LT(hr, 0) << c.error;
+        EXPECT_EQ(hr == LENSCORE_E_NO_BANDWIDTH, c.bandwidth) << c.error;
+        EXPECT_EQ(node->MappedBuffers(), 0u) << c.error;
+    }
+}
+
+TEST_F(V4l2CameraTest, StreamsFramesUntilStopped)
+{
+    OpenDigitizer();
+    FrameCollector collector;
+    ASSERT_EQ(camera->StartStreaming(collector.Sink()), S_OK);
+    EXPECT_NE(camera->StartStreaming(collector.Sink()), S_OK);  // already running
+    for (uint8_t i = 1; i <= 6; ++i)
+        node->PushFrame(std::vector<uint8_t>(100 + i, i));
+    ASSERT_TRUE(collector.WaitFor(6));
+    camera->StopStreaming();
+    EXPECT_FALSE(node->Streaming());
+    EXPECT_EQ(node->MappedBuffers(), 0u);
+    node->PushFrame(std::vector<uint8_t>(10, 99));
+    const auto frames = collector.Frames();
+    ASSERT_EQ(frames.size(), 6u);
+    for (uint8_t i = 1; i <= 6; ++i)
+        EXPECT_EQ(frames[i - 1], std::vector<uint8_t>(100 + i, i));
+    // A second run on the same node works.
+    ASSERT_EQ(camera->StartStreaming(collector.Sink()), S_OK);
+    ASSERT_TRUE(collector.WaitFor(7));
+    camera->StopStreaming();
+}
+
+TEST_F(V4l2CameraTest, UnplugMidStreamEndsTheStreamCleanly)
+{
+    OpenDigitizer();
+    FrameCollector collector;
+    ASSERT_EQ(camera->StartStreaming(collector.Sink()), S_OK);
+    node->PushFrame(std::vector<uint8_t>(64, 1));
+    ASSERT_TRUE(collector.WaitFor(1));
+    node->Unplug();
+    node->PushFrame(std::vector<uint8_t>(64, 2));
+    camera->StopStreaming();
+    EXPECT_EQ(collector.Frames().size(), 1u);
+    int32_t pan = 0, tilt = 0;
+    EXPECT_LT(camera->GetPanTilt(&pan, &tilt, nullptr), 0);
+    EXPECT_LT(camera->PutPanTilt(1, 2, 2), 0);
+    EXPECT_EQ(camera->StartStreaming(collector.Sink()) < 0, true);
+}
+
+TEST_F(V4l2CameraTest, StandardPropertiesGoToTheirControls)
+{
+    OpenDigitizer();
+    ASSERT_EQ(camera->SetProperty(CameraPropertyExposure, 250, 2), S_OK);
+    const auto writes = node->ControlWrites();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0], std::make_pair(uint32_t(V4L2_CID_EXPOSURE_AUTO), int32_t(V4L2_EXPOSURE_MANUAL)));
+    EXPECT_EQ(writes[1], std::make_pair(uint32_t(V4L2_CID_EXPOSURE_ABSOLUTE), 250));
+    int32_t value = 0, flags = 0;
+    ASSERT_EQ(camera->GetProperty(CameraPropertyExposure, &value, &flags), S_OK);
+    EXPECT_EQ(value, 250);
+
+    ASSERT_EQ(camera->SetProperty(CameraPropertyGain, 40, 2), S_OK);
+    EXPECT_EQ(node->Value(V4L2_CID_GAIN), 40);
+    CameraRange range;
+    ASSERT_EQ(camera->GetPropertyRange(CameraPropertyGain, &range), S_OK);
+    EXPECT_EQ(range.maximum, 255);
+    EXPECT_EQ(range.defaultValue, 32);
+
+    // The digitizer has no zoom, focus or iris.
+    for (int index : {int(CameraPropertyZoom), int(CameraPropertyFocus), int(CameraPropertyIris), 7}) {
+        EXPECT_EQ(camera->SetProperty(index, 1, 2), E_FAIL) << index;
+        EXPECT_LT(camera->GetProperty(index, &value, &flags), 0) << index;
+        EXPECT_EQ(camera->GetPropertyRange(index, &range), E_FAIL) << index;
+    }
+}
+
+}  // namespace
