@@ -1,0 +1,232 @@
+#include "FilmRenderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// 5 x 7 digits, one byte per row, bit 4 leftmost.
+constexpr uint8_t kGlyphs[10][7] = {
+    {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}, {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},
+    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E},
+    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E},
+    {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}, {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},
+    {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}, {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},
+};
+constexpr int kGlyphRows = 7;
+constexpr int kCellsPerDigit = 6;
+constexpr int kMaxDigits = 6;
+
+constexpr uint8_t kMaskY = 8, kLightY = 236, kBaseY = 16, kFrameLineY = 12, kTextY = 178;
+
+// Light falls off as 1 - k r^2 along each axis; 8.8 fixed point.
+void FallOff(std::vector<uint16_t>& gain, int count, int strength)
+{
+    gain.resize(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        int64_t r = int64_t(2 * i + 1) * 1024 / count - 1024;  // -1024 .. 1024
+        gain[size_t(i)] = uint16_t(256 - strength * r * r / (1024 * 1024));
+    }
+}
+
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+int DigitOf(int32_t number, int index, int digits)
+{
+    for (int i = digits - 1; i > index; --i)
+        number /= 10;
+    return number % 10;
+}
+
+int DigitCount(int32_t number)
+{
+    int digits = 1;
+    while (number >= 10 && digits < kMaxDigits) {
+        number /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+uint8_t Clamp8(int value)
+{
+    return uint8_t(std::clamp(value, 0, 255));
+}
+
+}  // namespace
+
+void FilmRenderer::Render(const Job& job, YuvPlanes* planes)
+{
+    Prepare(job);
+    BuildColumns(job);
+    planes->Resize(job.width, job.height);
+    for (int row = 0; row < job.height; ++row) {
+        int across = 0;
+        RowKind kind = Classify(job, row, &across);
+        FillRow(kind, across, planes->Y(row), planes->U(row), planes->V(row));
+        Shade(row, planes->Y(row), planes->U(row), planes->V(row));
+    }
+    // The encoder reads whole 8-row blocks: repeat the last row into the padding.
+    for (int row = job.height; row < planes->paddedHeight; ++row) {
+        std::memcpy(planes->Y(row), planes->Y(job.height - 1), size_t(job.width));
+        std::memcpy(planes->U(row), planes->U(job.height - 1), size_t(job.width / 2));
+        std::memcpy(planes->V(row), planes->V(job.height - 1), size_t(job.width / 2));
+    }
+}
+
+void FilmRenderer::Prepare(const Job& job)
+{
+    if (job.width == m_width && job.height == m_height && job.kind == m_kind && job.dpi == m_dpi)
+        return;
+    m_width = job.width;
+    m_height = job.height;
+    m_kind = job.kind;
+    m_dpi = job.dpi;
+    m_geometry = FilmGeometry::For(job.kind, job.dpi);
+    FallOff(m_columnGain, m_width, 70);
+    FallOff(m_rowGain, m_height, 60);
+    m_gain.resize(size_t(m_width));
+    m_hole.resize(size_t(m_width));
+    m_pictureRow.resize(size_t(m_width));
+    m_frame.resize(size_t(m_width));
+    m_phase.resize(size_t(m_width));
+    m_shade.resize(size_t(m_width));
+}
+
+void FilmRenderer::BuildColumns(const Job& job)
+{
+    const FilmGeometry& g = m_geometry;
+    for (int x = 0; x < m_width; ++x) {
+        int64_t along = int64_t(x) * FilmGeometry::kFullWidth / m_width;
+        // The film runs top to bottom after the quarter turn: the next frame comes from the left.
+        int64_t s = job.position + FilmGeometry::kCentre - along;
+        int64_t frame = FloorDiv(s + g.pitch / 2, g.pitch);
+        int64_t offset = s - frame * g.pitch;  // -pitch/2 .. pitch/2
+        int64_t holeS = s + g.holeOffset;
+        int64_t holeOffset = holeS - FloorDiv(holeS + g.pitch / 2, g.pitch) * g.pitch;
+        m_hole[size_t(x)] = holeOffset >= -g.holeLength / 2 && holeOffset < g.holeLength - g.holeLength / 2;
+        int64_t top = g.pictureLength / 2 - 1 - offset;
+        bool inPicture = top >= 0 && top < g.pictureLength && frame >= 0 && frame < job.reelFrames;
+        m_pictureRow[size_t(x)] = int16_t(inPicture ? top : -1);
+        m_frame[size_t(x)] = int32_t(frame);
+        m_phase[size_t(x)] = uint8_t(top / 2 + frame * 23);
+        m_shade[size_t(x)] = uint8_t(inPicture ? top * 90 / g.pictureLength : 0);
+    }
+}
+
+FilmRenderer::RowKind FilmRenderer::Classify(const Job& job, int row, int* across) const
+{
+    const FilmGeometry& g = m_geometry;
+    int sensorAcross = FilmGeometry::kFullHeight - 1 - row * FilmGeometry::kFullHeight / m_height;
+    if (sensorAcross < g.gateLeft || sensorAcross >= g.gateRight)
+        return RowKind::Mask;
+    if (!job.filmInGate)
+        return RowKind::Light;
+    int filmAcross = sensorAcross - job.acrossJitter;
+    if (filmAcross < g.filmEdge)
+        return RowKind::Light;
+    if (filmAcross >= g.holeLeft && filmAcross < g.holeLeft + g.holeWidth)
+        return RowKind::Holes;
+    if (filmAcross >= g.pictureLeft && filmAcross < g.pictureLeft + g.pictureWidth) {
+        *across = filmAcross - g.pictureLeft;
+        return RowKind::Picture;
+    }
+    return RowKind::Base;
+}
+
+void FilmRenderer::FillRow(RowKind kind, int across, uint8_t* y, uint8_t* u, uint8_t* v) const
+{
+    const int half = m_width / 2;
+    switch (kind) {
+    case RowKind::Mask:
+        std::memset(y, kMaskY, size_t(m_width));
+        std::memset(u, 128, size_t(half));
+        std::memset(v, 128, size_t(half));
+        return;
+    case RowKind::Light:
+        std::memset(y, kLightY, size_t(m_width));
+        std::memset(u, 128, size_t(half));
+        std::memset(v, 128, size_t(half));
+        return;
+    case RowKind::Base:
+        std::memset(y, kBaseY, size_t(m_width));
+        std::memset(u, 127, size_t(half));
+        std::memset(v, 131, size_t(half));
+        return;
+    case RowKind::Holes:
+        for (int x = 0; x < m_width; ++x)
+            y[x] = m_hole[size_t(x)] ? kLightY : kBaseY;
+        for (int i = 0; i < half; ++i) {
+            u[i] = m_hole[size_t(2 * i)] ? 128 : 127;
+            v[i] = m_hole[size_t(2 * i)] ? 128 : 131;
+        }
+        return;
+    case RowKind::Picture:
+        FillPicture(across, y, u, v);
+        return;
+    }
+}
+
+void FilmRenderer::FillPicture(int across, uint8_t* y, uint8_t* u, uint8_t* v) const
+{
+    const int half = m_width / 2;
+    const uint8_t rowU = uint8_t(116 + across * 24 / m_geometry.pictureWidth);
+    for (int x = 0; x < m_width; ++x) {
+        bool stripe = uint8_t(across / 2 + m_phase[size_t(x)]) & 0x40;
+        uint8_t value = uint8_t(40 + m_shade[size_t(x)] + (stripe ? 40 : 0));
+        y[x] = m_pictureRow[size_t(x)] < 0 ? kFrameLineY : value;
+    }
+    for (int i = 0; i < half; ++i) {
+        bool picture = m_pictureRow[size_t(2 * i)] >= 0;
+        u[i] = picture ? rowU : 127;
+        v[i] = picture ? uint8_t(150 - m_shade[size_t(2 * i)] / 3) : 131;
+    }
+    DrawNumbers(across, y);
+}
+
+// The frame number, upright after the quarter turn: glyph columns run across the
+// film, glyph rows along it.
+void FilmRenderer::DrawNumbers(int across, uint8_t* y) const
+{
+    const int cell = std::max(2, m_geometry.pictureWidth / 40);
+    const int left = m_geometry.pictureWidth / 10;
+    const int top = m_geometry.pictureLength / 10;
+    int column = (across - left) / cell;
+    if (across < left || column >= kCellsPerDigit * kMaxDigits || column % kCellsPerDigit == 5)
+        return;
+    const int digitIndex = column / kCellsPerDigit;
+    const int bit = 4 - column % kCellsPerDigit;
+    for (int x = 0; x < m_width; ++x) {
+        int pictureRow = m_pictureRow[size_t(x)];
+        int glyphRow = (pictureRow - top) / cell;
+        if (pictureRow < top || glyphRow >= kGlyphRows)
+            continue;
+        int32_t frame = m_frame[size_t(x)];
+        int digits = DigitCount(frame);
+        if (digitIndex >= digits)
+            continue;
+        if (kGlyphs[DigitOf(frame, digitIndex, digits)][glyphRow] >> bit & 1)
+            y[x] = kTextY;
+    }
+}
+
+// Fall-off of the light and the lamp's warm cast (less blue, more red in bright parts).
+void FilmRenderer::Shade(int row, uint8_t* y, uint8_t* u, uint8_t* v)
+{
+    const uint32_t rowGain = m_rowGain[size_t(row)];
+    for (int x = 0; x < m_width; ++x)
+        m_gain[size_t(x)] = uint16_t(m_columnGain[size_t(x)] * rowGain >> 8);
+    for (int x = 0; x < m_width; ++x)
+        y[x] = uint8_t(y[x] * m_gain[size_t(x)] >> 8);
+    const int half = m_width / 2;
+    for (int i = 0; i < half; ++i) {
+        int gain = m_gain[size_t(2 * i)];
+        int luma = y[2 * i];
+        u[i] = Clamp8(128 + ((u[i] - 128) * gain >> 8) - (luma * 14 >> 8));
+        v[i] = Clamp8(128 + ((v[i] - 128) * gain >> 8) + (luma * 10 >> 8));
+    }
+}

@@ -1,0 +1,55 @@
+// Draws what the digitizer's sensor sees: the gate, and in it a strip of 8 mm film
+// with its edge, sprocket holes, frame lines and pictures whose content moves from
+// frame to frame and shows the frame number; or the bare light when the gate is
+// empty. Light falls off towards the corners and the lamp gives a warm cast.
+// Works row by row from per-column tables in integer arithmetic.
+#pragma once
+
+#include "FilmGeometry.h"
+#include "YuvPlanes.h"
+
+#include <cstdint>
+#include <vector>
+
+class FilmRenderer {
+public:
+    struct Job {
+        int width = FilmGeometry::kFullWidth;
+        int height = FilmGeometry::kFullHeight;
+        int kind = 6;
+        int32_t dpi = 5400;
+        bool filmInGate = true;
+        int64_t position = 0;  // along position of the gate centre on the film, full-frame pixels
+        int acrossJitter = 0;  // film shift across the gate, full-frame pixels
+        int reelFrames = 1;    // pictures 0 .. reelFrames-1 carry content, the rest is leader
+    };
+
+    void Render(const Job& job, YuvPlanes* planes);
+
+private:
+    enum class RowKind { Mask, Light, Base, Holes, Picture };
+    struct Colour {
+        uint8_t y, u, v;
+    };
+
+    void Prepare(const Job& job);
+    void BuildColumns(const Job& job);
+    RowKind Classify(const Job& job, int row, int* across) const;
+    void FillRow(RowKind kind, int across, uint8_t* y, uint8_t* u, uint8_t* v) const;
+    void FillPicture(int across, uint8_t* y, uint8_t* u, uint8_t* v) const;
+    void DrawNumbers(int across, uint8_t* y) const;
+    void Shade(int row, uint8_t* y, uint8_t* u, uint8_t* v);
+
+    FilmGeometry m_geometry;
+    int m_width = 0, m_height = 0, m_kind = 0;
+    int32_t m_dpi = 0;
+    std::vector<uint16_t> m_columnGain;  // 8.8 fixed point, along
+    std::vector<uint16_t> m_rowGain;     // 8.8 fixed point, across
+    std::vector<uint16_t> m_gain;        // scratch: one row's gain
+    // Per column, rebuilt for every frame.
+    std::vector<uint8_t> m_hole;         // 1 inside a sprocket hole
+    std::vector<int16_t> m_pictureRow;   // along offset inside the picture from its top, -1 outside
+    std::vector<int32_t> m_frame;        // reel frame of the picture
+    std::vector<uint8_t> m_phase;        // content pattern phase
+    std::vector<uint8_t> m_shade;        // content brightness from the picture's top
+};
