@@ -109,6 +109,14 @@ StatusTrailer DeviceFixture::TrailerOf(const std::vector<uint8_t>& frame) const
     return StatusTrailer::Read(frame.data() + frame.size() - StatusTrailer::kBytes);
 }
 
+std::vector<StatusTrailer> DeviceFixture::Trailers(const std::vector<std::vector<uint8_t>>& frames) const
+{
+    std::vector<StatusTrailer> trailers;
+    for (const auto& frame : frames)
+        trailers.push_back(TrailerOf(frame));
+    return trailers;
+}
+
 int DeviceFixture::TurnedLuma(const std::vector<uint8_t>& uyvy, int width, int height, int column, int row)
 {
     // Turned (column, row) is frame (x = row, y = height - 1 - column).

@@ -54,6 +54,7 @@ protected:
 
     // Status block of a frame of the current format.
     StatusTrailer TrailerOf(const std::vector<uint8_t>& frame) const;
+    std::vector<StatusTrailer> Trailers(const std::vector<std::vector<uint8_t>>& frames) const;
     // Luma of a UYVY frame at (column, row) of the picture turned a quarter clockwise.
     static int TurnedLuma(const std::vector<uint8_t>& uyvy, int width, int height, int column, int row);
 

@@ -1,0 +1,216 @@
+// Device-side handshakes and faults: calibration, power button, cleaning, unplug
+// while streaming, update mode, and stopping the stream at any moment.
+#include "DeviceFixture.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Polls (generously) until the condition holds.
+bool Eventually(const std::function<bool()>& condition, std::chrono::seconds timeout = 30s)
+{
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return condition();
+}
+
+class FaultTest : public DeviceFixture {
+protected:
+    void OpenStreaming(const std::string& scenario = "")
+    {
+        Open(scenario);
+        m_model->SetHotplugListener([this](const std::wstring& name, bool arrived) {
+            EXPECT_EQ(name, L"SIM:USB#VID_2861&PID_0001#VIRTUAL0");
+            (arrived ? m_arrivals : m_removals)++;
+        });
+        EnterPrivateMode();
+        StartStream(1088, 972, kSubtypeUYVY);
+    }
+    // Waits for a frame, sent after the frames seen so far, whose status block passes.
+    bool NextTrailer(const std::function<bool(const StatusTrailer&)>& test)
+    {
+        size_t from = m_frames.Count();
+        return m_frames.WaitFor([&](const auto& frames) {
+            for (size_t i = from; i < frames.size(); ++i)
+                if (test(TrailerOf(frames[i])))
+                    return true;
+            return false;
+        });
+    }
+    int32_t ReadValue(int32_t code)
+    {
+        int32_t value = -1;
+        EXPECT_TRUE(Read(code, &value)) << "code " << code;
+        return value;
+    }
+
+    std::atomic<int> m_arrivals{0};
+    std::atomic<int> m_removals{0};
+};
+
+struct CalibrationCase {
+    int32_t command;
+    uint8_t bit;
+    int32_t result;
+};
+
+class CalibrationHandshake : public FaultTest, public ::testing::WithParamInterface<CalibrationCase> {};
+
+// The program's step machine: 0, wait clear, 1, wait set, read the result, 0, wait clear.
+TEST_P(CalibrationHandshake, BitAndResultCode)
+{
+    const CalibrationCase& c = GetParam();
+    OpenStreaming("[faults]\ncalibration = 0x0131:1025, 0x0136:513\n");
+    Write(c.command, 0);
+    ASSERT_TRUE(NextTrailer([&](const StatusTrailer& t) { return !(t.calibration & c.bit); }));
+    Write(c.command, 1);
+    ASSERT_TRUE(NextTrailer([&](const StatusTrailer& t) { return (t.transport & StatusTrailer::kBusyBit) != 0; }));
+    ASSERT_TRUE(NextTrailer([&](const StatusTrailer& t) { return (t.calibration & c.bit) != 0; }));
+    EXPECT_EQ(ReadValue(0x00FE), c.result);
+    Write(c.command, 0);
+    ASSERT_TRUE(NextTrailer([&](const StatusTrailer& t) { return t.calibration == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CalibrationHandshake,
+                         ::testing::Values(CalibrationCase{0x0130, 0x01, 0}, CalibrationCase{0x0131, 0x02, 1025},
+                                           CalibrationCase{0x0132, 0x04, 0}, CalibrationCase{0x0136, 0x08, 513}));
+
+TEST_F(FaultTest, PowerButtonAnswerNoKeepsTheDeviceYesUnplugsIt)
+{
+    OpenStreaming();
+    m_model->PressPowerButton();
+    ASSERT_TRUE(NextTrailer([](const StatusTrailer& t) { return (t.transport & StatusTrailer::kPowerButtonBit) != 0; }));
+    Write(0x0004, 0);
+    ASSERT_TRUE(NextTrailer([](const StatusTrailer& t) { return !(t.transport & StatusTrailer::kPowerButtonBit); }));
+    EXPECT_EQ(m_removals, 0);
+    m_model->PressPowerButton();
+    Write(0x0004, 1);
+    EXPECT_TRUE(Eventually([&] { return m_removals == 1; }));
+    EXPECT_FALSE(m_model->Plugged());
+}
+
+TEST_F(FaultTest, CleaningRunsTheTransportUntilItStops)
+{
+    OpenStreaming("[film]\nloaded = 0\n");
+    Write(0x1100, 1);
+    int32_t control = ReadValue(0x1100);
+    EXPECT_EQ(control & 0x0001, 1);
+    EXPECT_EQ(control & 0x8000, 0);
+    EXPECT_EQ(ReadValue(0x1000), 1);
+    EXPECT_TRUE(Eventually([&] { return (ReadValue(0x1100) & 1) == 0; }));
+    EXPECT_EQ(ReadValue(0x1000), 0);
+}
+
+TEST_F(FaultTest, UnplugWhileStreamingEndsTheStreamAndFiresOnce)
+{
+    OpenStreaming();
+    ASSERT_TRUE(m_frames.WaitForCount(3));
+    m_model->Unplug();
+    m_model->Unplug();
+    ASSERT_TRUE(Eventually([&] { return m_removals == 1; }));
+    EXPECT_FALSE(m_model->Streaming());
+    size_t frames = m_frames.Count();
+    std::this_thread::sleep_for(50ms);
+    m_device->StopStreaming();
+    EXPECT_EQ(m_frames.Count(), frames);
+    EXPECT_EQ(m_removals, 1);
+    m_model->PlugIn();
+    EXPECT_EQ(m_arrivals, 1);
+    ASSERT_EQ(m_device->StartStreaming(m_frames.Sink()), S_OK);
+    EXPECT_TRUE(m_frames.WaitForCount(frames + 2));
+}
+
+TEST_F(FaultTest, ScenarioUnplugsAtAFrame)
+{
+    OpenStreaming("[faults]\nunplug_at = 2\n");
+    Write(0x0002, 2);
+    ASSERT_TRUE(Eventually([&] { return m_removals == 1; }));
+    std::vector<StatusTrailer> stills = Stills(Trailers(m_frames.Frames()));
+    ASSERT_FALSE(stills.empty());
+    EXPECT_EQ(stills.back().frameNumber, 1);
+}
+
+TEST_F(FaultTest, StopAndRestartAtAnyMoment)
+{
+    OpenStreaming();
+    for (int round = 0; round < 20; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 4));
+        m_device->StopStreaming();
+        size_t frames = m_frames.Count();
+        std::this_thread::sleep_for(1ms);
+        EXPECT_EQ(m_frames.Count(), frames);
+        ASSERT_EQ(m_device->StartStreaming(m_frames.Sink()), S_OK);
+    }
+    // Stopping from inside the sink returns; no frame follows.
+    std::atomic<int> calls{0};
+    ASSERT_EQ(m_device->StartStreaming([&](const uint8_t*, size_t) {
+        ++calls;
+        m_device->StopStreaming();
+    }), S_OK);
+    ASSERT_TRUE(Eventually([&] { return !m_model->Streaming(); }));
+    EXPECT_EQ(calls, 1);
+}
+
+// A ustar archive holding one file.
+void WriteTar(const fs::path& path, const std::string& name, const std::string& content)
+{
+    char header[512] = {};
+    std::snprintf(header, 100, "%s", name.c_str());
+    std::snprintf(header + 100, 8, "%07o", 0644);
+    std::snprintf(header + 124, 12, "%011o", unsigned(content.size()));
+    header[156] = '0';
+    std::memcpy(header + 257, "ustar", 6);
+    std::memset(header + 148, ' ', 8);
+    unsigned sum = 0;
+    for (unsigned char c : header)
+        sum += c;
+    std::snprintf(header + 148, 8, "%06o", sum);
+    std::ofstream file(path, std::ios::binary);
+    file.write(header, 512);
+    file.write(content.data(), std::streamsize(content.size()));
+    std::string pad((512 - content.size() % 512) % 512 + 1024, '\0');
+    file.write(pad.data(), std::streamsize(pad.size()));
+}
+
+TEST_F(FaultTest, UpdateModeShowsTheDriveAndComesBackWithTheNewVersion)
+{
+    OpenStreaming();
+    Write(0x0070, 1);
+    ASSERT_TRUE(Eventually([&] { return m_removals == 1; }));
+    const VirtualDrive& drive = m_model->Drive();
+    fs::path volume = drive.VolumeFolder();
+    EXPECT_TRUE(fs::exists(volume / "Kadrix.dat"));
+    std::ifstream table(drive.MountTable());
+    std::string line;
+    ASSERT_TRUE(std::getline(table, line));
+    std::string mountPoint = volume.string();
+    EXPECT_NE(line.find(mountPoint), std::string::npos);
+    EXPECT_NE(line.find("vfat /dev/vkadrix0"), std::string::npos);
+    std::ifstream removable(fs::path(drive.SysRoot()) / "dev/block/0:77/removable");
+    std::getline(removable, line);
+    EXPECT_EQ(line, "1");
+
+    fs::path staged = m_folder / "package.tar";
+    WriteTar(staged, "firmware/KX.ver", "MODELNAME=KADRIX\nVERSION=V2.010\n");
+    fs::copy_file(staged, volume / "update.tar");
+    ASSERT_TRUE(Eventually([&] { return m_arrivals == 1; }));
+    EXPECT_FALSE(fs::exists(drive.MountTable()));
+    m_device->StopStreaming();
+    EnterPrivateMode();
+    EXPECT_EQ(ReadValue(0x0001), 0x200A);
+}
+
+}  // namespace
