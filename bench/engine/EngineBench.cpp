@@ -46,6 +46,15 @@ wxImage ToImage(SyntheticFilm& film)
     return image;
 }
 
+// A flat calibration picture, as the scanner's frame (turned), in dir.
+void WriteCalibration(const TempDir& dir)
+{
+    Global::g_paths.uniformPath = dir.File("uniform");
+    wxImage calibration(kStillH / 4, kStillW / 4);
+    calibration.SetRGB(wxRect(0, 0, calibration.GetWidth(), calibration.GetHeight()), 200, 190, 180);
+    calibration.SaveFile(Global::g_adjustments.CalibrationPicturePath(), wxBITMAP_TYPE_TIFF);
+}
+
 void BM_FrameSearch(benchmark::State& state)
 {
     SyntheticFilm film = MakeStill();
@@ -60,18 +69,19 @@ void BM_FrameSearch(benchmark::State& state)
 }
 BENCHMARK(BM_FrameSearch)->Unit(benchmark::kMillisecond);
 
-// Adjustments of a type-0 still, crop, auto contrast and the JPEG file.
+// Adjustments of a type-0 still, tracking search, crop, auto contrast and the JPEG file.
 void BM_SaveFramePath(benchmark::State& state)
 {
     TempDir dir;
-    Global::g_paths.uniformPath = dir.File("uniform");
-    wxImage calibration(kStillH / 4, kStillW / 4);
-    calibration.SetRGB(wxRect(0, 0, calibration.GetWidth(), calibration.GetHeight()), 200, 190, 180);
-    calibration.SaveFile(Global::g_adjustments.CalibrationPicturePath(), wxBITMAP_TYPE_TIFF);
+    WriteCalibration(dir);
     SyntheticFilm film = MakeStill();
     const wxImage still = ToImage(film);
     const std::string comment = StandardJpegComment(0x2003, true);
     const wxRect crop(391, kStillH / 2 - 430, kFrameW, kFrameH);
+    FixedSearchScanner scanner(6, 5400, 1000);
+    ROISearchDelegate search;
+    search.SetScanner(&scanner);
+    wxRect a, b;
     wxImage warm = still.Copy();
     ApplyImageAdjustments(warm);  // builds and caches the table
     for (auto _ : state) {
@@ -79,6 +89,7 @@ void BM_SaveFramePath(benchmark::State& state)
         wxImage work = still.Copy();
         state.ResumeTiming();
         ApplyImageAdjustments(work);
+        search.SearchROIs(work, a, b, false);
         wxImage frame = work.GetSubImage(crop);
         AutoContrast(frame.GetData(), kFrameW, kFrameH, wxRect(0, 0, kFrameW, kFrameH), true);
         benchmark::DoNotOptimize(SaveImageJpeg(frame, dir.File("frame.jpg"), kQuality, comment));
@@ -90,10 +101,7 @@ BENCHMARK(BM_SaveFramePath)->Unit(benchmark::kMillisecond);
 void BM_AdjustStill(benchmark::State& state)
 {
     TempDir dir;
-    Global::g_paths.uniformPath = dir.File("uniform");
-    wxImage calibration(kStillH / 4, kStillW / 4);
-    calibration.SetRGB(wxRect(0, 0, calibration.GetWidth(), calibration.GetHeight()), 200, 190, 180);
-    calibration.SaveFile(Global::g_adjustments.CalibrationPicturePath(), wxBITMAP_TYPE_TIFF);
+    WriteCalibration(dir);
     SyntheticFilm film = MakeStill();
     wxImage work = ToImage(film);
     ApplyImageAdjustments(work);
