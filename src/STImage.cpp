@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <wx/filefn.h>
 #include <wx/image.h>
@@ -301,36 +302,89 @@ void STImage::Paste(int x, int y, const STImage& src)
 
 namespace {
 
+// Source columns of every output column, in samples, with the column weight.
+struct ResizeColumns {
+    std::vector<int32_t> left, right;
+    std::vector<uint32_t> weight;
+};
+
+ResizeColumns ColumnTable(int srcWidth, int dstWidth, int channels)
+{
+    const int stepX = static_cast<int>(static_cast<double>(srcWidth) / dstWidth * 100);
+    const int limitX = (srcWidth - 1) * 100;
+    ResizeColumns table;
+    int sx = 0;
+    for (int j = 0; j < dstWidth; ++j, sx += stepX) {
+        const int x0 = std::clamp(sx / 100 * 100, 0, limitX);
+        const int x1 = std::clamp(sx / 100 * 100 + 100, 0, limitX);
+        table.left.push_back(x0 / 100 * channels);
+        table.right.push_back(x1 / 100 * channels);
+        table.weight.push_back(static_cast<uint32_t>(sx % 100));
+    }
+    return table;
+}
+
+// One source row blended horizontally: P(x0) * (100 - fx) + P(x1) * fx for every output sample.
+template <typename Sample, int Channels>
+void BlendRowOf(const Sample* row, const ResizeColumns& columns, int channels, uint32_t* o)
+{
+    const int ch = Channels > 0 ? Channels : channels;
+    for (size_t j = 0; j < columns.left.size(); ++j) {
+        const Sample* a = row + columns.left[j];
+        const Sample* b = row + columns.right[j];
+        const uint32_t fx = columns.weight[j];
+        for (int c = 0; c < ch; ++c)
+            *o++ = static_cast<uint32_t>(a[c]) * (100 - fx) + static_cast<uint32_t>(b[c]) * fx;
+    }
+}
+
+template <typename Sample>
+void BlendRow(const Sample* row, const ResizeColumns& columns, int channels, std::vector<uint32_t>& out)
+{
+    if (channels == 3)
+        BlendRowOf<Sample, 3>(row, columns, channels, out.data());
+    else
+        BlendRowOf<Sample, 0>(row, columns, channels, out.data());
+}
+
+// Bilinear in hundredths of a source pixel. The horizontal blends of a source row are
+// exact integers, kept for the next output row, so the result equals the direct formula
+// ((P00 (100 - fx) + P10 fx) (100 - fy) + (P01 (100 - fx) + P11 fx) fy) / 10000.
 template <typename Sample>
 void ResizeSamples(const STImage& src, STImage& dst)
 {
     const int stepY = static_cast<int>(static_cast<double>(src.height) / dst.height * 100);
-    const int stepX = static_cast<int>(static_cast<double>(src.width) / dst.width * 100);
     const int limitY = (src.height - 1) * 100;
-    const int limitX = (src.width - 1) * 100;
     const int ch = src.channels;
-    const auto* in = reinterpret_cast<const Sample*>(src.data);
-    auto* out = reinterpret_cast<Sample*>(dst.data);
-    const auto clip = [](int v, int limit) { return std::clamp(v, 0, limit); };
-    const auto at = [&](int x, int y, int c) {
-        return static_cast<int64_t>(in[(static_cast<size_t>(y / 100) * src.width + x / 100) * ch + c]);
+    const ResizeColumns columns = ColumnTable(src.width, dst.width, ch);
+    const size_t rowSamples = static_cast<size_t>(dst.width) * static_cast<size_t>(ch);
+    const auto sourceRow = [&](int y) {
+        return reinterpret_cast<const Sample*>(src.data) + static_cast<size_t>(y / 100) * src.width * ch;
     };
+    std::vector<uint32_t> top(rowSamples), bottom(rowSamples);
+    int topRow = -1, bottomRow = -1;
+    auto* out = reinterpret_cast<Sample*>(dst.data);
     int sy = 0;
     for (int i = 0; i < dst.height; ++i, sy += stepY) {
-        const int y0 = clip(sy / 100 * 100, limitY);
-        const int y1 = y0 == limitY ? y0 : clip(y0 + 100, limitY);
-        const int64_t fy = sy % 100;
-        int sx = 0;
-        for (int j = 0; j < dst.width; ++j, sx += stepX) {
-            const int x0 = clip(sx / 100 * 100, limitX);
-            const int x1 = clip(sx / 100 * 100 + 100, limitX);
-            const int64_t fx = sx % 100;
-            for (int c = 0; c < ch; ++c) {
-                const int64_t top = at(x0, y0, c) * (100 - fx) + at(x1, y0, c) * fx;
-                const int64_t bottom = at(x0, y1, c) * (100 - fx) + at(x1, y1, c) * fx;
-                *out++ = static_cast<Sample>((top * (100 - fy) + bottom * fy) / 10000);
-            }
+        const int y0 = std::clamp(sy / 100 * 100, 0, limitY);
+        const int y1 = y0 == limitY ? y0 : std::clamp(y0 + 100, 0, limitY);
+        if (y0 != topRow) {
+            if (y0 == bottomRow)
+                top.swap(bottom), bottomRow = -1;
+            else
+                BlendRow(sourceRow(y0), columns, ch, top);
+            topRow = y0;
         }
+        if (y1 != bottomRow) {
+            BlendRow(sourceRow(y1), columns, ch, bottom);
+            bottomRow = y1;
+        }
+        const uint32_t fy = static_cast<uint32_t>(sy % 100);
+        const uint32_t* t = top.data();
+        const uint32_t* b = bottom.data();
+        for (size_t k = 0; k < rowSamples; ++k)
+            out[k] = static_cast<Sample>((t[k] * (100 - fy) + b[k] * fy) / 10000u);
+        out += rowSamples;
     }
 }
 
