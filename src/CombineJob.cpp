@@ -1,5 +1,7 @@
 #include "CombineJob.h"
 
+#include "CurrentPlan.h"
+
 uint64_t CombineJob::SplitLimitForSelection(int selection)
 {
     switch (selection) {
@@ -7,4 +9,15 @@ uint64_t CombineJob::SplitLimitForSelection(int selection)
     case 1: return kSplit1GB;
     default: return 0;
     }
+}
+
+CombineJob CombineJob::FromPlan(const CurrentPlan& plan)
+{
+    CombineJob job;
+    job.planFolder = plan.PlanFolder();
+    job.planName = plan.PlanName();
+    job.frameCounter = plan.FrameCounter();
+    job.dirCounter = plan.DirCounter();
+    job.frameRate = plan.FrameRate();
+    return job;
 }

@@ -8,6 +8,8 @@
 
 #include <wx/string.h>
 
+class CurrentPlan;
+
 struct CombineJob {
     static constexpr uint64_t kSplit2GB = 2000000000ull;
     static constexpr uint64_t kSplit1GB = 1000000000ull;
@@ -25,6 +27,8 @@ struct CombineJob {
     // would overflow, so the movie continues in the next part instead.
     uint64_t fileCeiling = STAVIFile::kMaxFileBytes;
 
+    // Plan folder, name, counters and frame-rate choice of the plan.
+    static CombineJob FromPlan(const CurrentPlan& plan);
     // The split drop-down: 0 "2GB", 1 "1GB", anything else "No split".
     static uint64_t SplitLimitForSelection(int selection);
 };

@@ -1,0 +1,157 @@
+// kadrix-cli combine: the movie page's combine without a window.
+#include "CliCommand.h"
+
+#include "CombineJob.h"
+#include "CurrentPlan.h"
+#include "MovieCombiner.h"
+#include "Settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+struct CombineOptions {
+    std::string planFile;
+    int frameRate = -1;  // -1: the plan's own choice
+    int width = 1920;
+    int height = 1080;
+    uint64_t splitLimit = CombineJob::kSplit2GB;
+    int quality = -1;
+    bool deleteFrames = false;
+};
+
+bool ParseCount(const std::string& text, uint64_t& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19)
+        return false;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return true;
+}
+
+bool ParseSplit(const std::string& text, uint64_t& limit)
+{
+    if (text == "2GB")
+        limit = CombineJob::kSplit2GB;
+    else if (text == "1GB")
+        limit = CombineJob::kSplit1GB;
+    else if (text == "none")
+        limit = 0;
+    else
+        return ParseCount(text, limit) && limit > 0;
+    return true;
+}
+
+bool ParseValue(const std::string& option, const std::string& value, CombineOptions& o)
+{
+    uint64_t number = 0;
+    if (option == "--fps" && (value == "18" || value == "24"))
+        o.frameRate = value == "24" ? 1 : 0;
+    else if (option == "--size" && (value == "1080p" || value == "720p")) {
+        o.width = value == "1080p" ? 1920 : 1280;
+        o.height = value == "1080p" ? 1080 : 720;
+    } else if (option == "--split")
+        return ParseSplit(value, o.splitLimit);
+    else if (option == "--quality" && ParseCount(value, number) && number >= 1 && number <= 100)
+        o.quality = static_cast<int>(number);
+    else
+        return false;
+    return true;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, CombineOptions& o)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--delete-frames")
+            o.deleteFrames = true;
+        else if (arg.rfind("--", 0) == 0) {
+            if (i + 1 >= args.size() || !ParseValue(arg, args[i + 1], o)) {
+                std::fprintf(stderr, "kadrix-cli combine: bad option %s\n", arg.c_str());
+                return false;
+            }
+            ++i;
+        } else if (o.planFile.empty())
+            o.planFile = arg;
+        else
+            return false;
+    }
+    return !o.planFile.empty();
+}
+
+CombineCallbacks StderrCallbacks()
+{
+    CombineCallbacks callbacks;
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    callbacks.progress = [terminal, last = -1](int frame, int total) mutable {
+        const int percent = total > 0 ? frame * 100 / total : 100;
+        if (percent != last) {
+            std::fprintf(stderr, terminal ? "\rCombining to a avi file: %d%%" : "Combining to a avi file: %d%%\n",
+                         percent);
+            last = percent;
+        }
+        return true;
+    };
+    // Nobody to answer: the combine stops and keeps what it wrote.
+    callbacks.continueWhenDiskFull = [] {
+        std::fprintf(stderr, "\n%s No\n", MovieCombiner::kDiskFullQuestion);
+        return false;
+    };
+    return callbacks;
+}
+
+// After a good combine, as the movie page does: the frames go when asked, the plan is saved.
+void AfterSuccess(bool deleteFrames)
+{
+    if (Global::g_settings.debugCombineNoDel == 1)
+        return;
+    if (deleteFrames)
+        Global::g_plan.DeletePlanFrames();
+    if (!Global::g_plan.SavePlanFile())
+        std::fprintf(stderr, "kadrix-cli combine: the plan file could not be written\n");
+}
+
+int RunCombine(const std::vector<std::string>& args)
+{
+    CombineOptions options;
+    if (!ParseOptions(args, options)) {
+        std::fputs(CliCommand::Usage().c_str(), stderr);
+        return 2;
+    }
+    if (!Global::g_plan.LoadPlanFile(wxString::FromUTF8(options.planFile))) {
+        std::fprintf(stderr, "Load plan failed! (%s)\n", options.planFile.c_str());
+        return 1;
+    }
+    if (options.frameRate >= 0)
+        Global::g_plan.SetFrameRate(options.frameRate);
+    CombineJob job = CombineJob::FromPlan(Global::g_plan);
+    job.splitLimit = options.splitLimit;
+    job.jpegQuality = options.quality;
+
+    MovieCombiner combiner(job, StderrCallbacks());
+    if (!combiner.CheckCombineSpace()) {
+        std::fprintf(stderr, "%s\n", MovieCombiner::kNotEnoughSpaceMessage);
+        return 1;
+    }
+    const bool ok = combiner.CombineToAvi(options.width, options.height);
+    std::fputc('\n', stderr);
+    for (const wxString& movie : combiner.Result().movies)
+        std::printf("%s\n", static_cast<const char*>(movie.utf8_str()));
+    std::fflush(stdout);
+    if (!ok) {
+        std::fprintf(stderr, "Combine failed! %s\n", static_cast<const char*>(combiner.Result().detail.utf8_str()));
+        return 1;
+    }
+    AfterSuccess(options.deleteFrames);
+    std::fprintf(stderr, "Combine succeeded! %d frames, %d skipped\n", combiner.Result().framesWritten,
+                 combiner.Result().framesSkipped);
+    return 0;
+}
+
+const CliCommand command("combine",
+                         "combine PLAN.ini [--fps 18|24] [--size 1080p|720p] [--split 2GB|1GB|none|BYTES] "
+                         "[--quality 1-100] [--delete-frames]",
+                         RunCombine);
+}
