@@ -44,15 +44,16 @@ void FrameIntake::ResetLostWatch()
 
 void FrameIntake::Receive(const uint8_t* pixels, const BitmapInfoHeader* header, const uint8_t* statusBlock)
 {
-    if (!host || !pixels || !header || header->biWidth <= 0 || header->biHeight == 0)
+    IIntakeHost* const current = host.load();
+    if (!current || !pixels || !header || header->biWidth <= 0 || header->biHeight == 0)
         return;
     const int width = header->biWidth;
     const int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
     const FrameInfo info = FrameInfo::FromBlock(statusBlock);
-    if (host->ScanMode() == 2)
-        ReceiveStill(pixels, width, height, info);
+    if (current->ScanMode() == 2)
+        ReceiveStill(*current, pixels, width, height, info);
     else
-        ReceivePreview(pixels, width, height, info);
+        ReceivePreview(*current, pixels, width, height, info);
     latest.Store(info);
 }
 
@@ -97,31 +98,31 @@ wxImage FrameIntake::TurnFrame(const uint8_t* pixels, int width, int height)
     return still;
 }
 
-void FrameIntake::ReceivePreview(const uint8_t* pixels, int width, int height, const FrameInfo& info)
+void FrameIntake::ReceivePreview(IIntakeHost& host, const uint8_t* pixels, int width, int height, const FrameInfo& info)
 {
     wxImage turned = SampleFrame(pixels, width, height, kPreviewSampleW, kPreviewSampleH).Rotate90(true);
     wxImage adjusted = turned.Copy();
-    host->AdjustImage(adjusted);
+    host.AdjustImage(adjusted);
     auto raw = std::make_shared<const wxImage>(turned.Scale(kPreviewShownW, kPreviewShownH));
     auto processed = std::make_shared<const wxImage>(adjusted.Scale(kPreviewShownW, kPreviewShownH));
     display.PublishPreview(std::move(raw), std::move(processed), info);
-    host->RepaintPreview();
+    host.RepaintPreview();
 }
 
-void FrameIntake::ReceiveStill(const uint8_t* pixels, int width, int height, const FrameInfo& info)
+void FrameIntake::ReceiveStill(IIntakeHost& host, const uint8_t* pixels, int width, int height, const FrameInfo& info)
 {
     // A new picture for every frame: pictures already published or queued stay as they are.
     auto still = std::make_shared<wxImage>(TurnFrame(pixels, width, height));
-    DumpStill(*still, info);
-    const int firmware = host->FirmwareVersion();
+    DumpStill(host, *still, info);
+    const int firmware = host.FirmwareVersion();
     if (firmware > 8194)
-        WatchExposures(info);
-    if (host->IsPlusModel() && info.ExposureType() != 0)
+        WatchExposures(host, info);
+    if (host.IsPlusModel() && info.ExposureType() != 0)
         display.PublishStill(still, info);
     if (info.ExposureType() == 0) {
         // Adjusted before anyone else sees it; the still, its processed picture and the
         // preview are then one and the same picture.
-        host->AdjustImage(*still);
+        host.AdjustImage(*still);
         lastProcessed = still;
         display.PublishStill(still, info);
     }
@@ -132,7 +133,7 @@ void FrameIntake::ReceiveStill(const uint8_t* pixels, int width, int height, con
     stills.Push(std::move(record));
 }
 
-void FrameIntake::DumpStill(const wxImage& still, const FrameInfo& info)
+void FrameIntake::DumpStill(IIntakeHost& host, const wxImage& still, const FrameInfo& info)
 {
     const wxString folder = DiagnosticFiles::DebugFolder();
     if (folder.empty())
@@ -145,21 +146,21 @@ void FrameIntake::DumpStill(const wxImage& still, const FrameInfo& info)
             wxRemoveFile(file);
     }
     const std::string name = DiagnosticFiles::Format("image_sn[%d]_ev[%d]_(%d).jpg", info.FrameNumber(),
-                                                     info.ExposureType(), host->FrameCounter());
-    host->SavePicture(still, DiagnosticFiles::Join(folder, name));
+                                                     info.ExposureType(), host.FrameCounter());
+    host.SavePicture(still, DiagnosticFiles::Join(folder, name));
 }
 
-void FrameIntake::WatchExposures(const FrameInfo& info)
+void FrameIntake::WatchExposures(IIntakeHost& host, const FrameInfo& info)
 {
     const int type = info.ExposureType();
-    if (lostWatch.Observe(type, host->FirmwareVersion()) == LostStillWatch::Action::SignalScanner)
-        host->SignalLostStills();
+    if (lostWatch.Observe(type, host.FirmwareVersion()) == LostStillWatch::Action::SignalScanner)
+        host.SignalLostStills();
     if (type == FrameInfo::kExposureNone || DiagnosticFiles::KxLogPath().empty())
         return;
     const bool expectedTwo = logPosition == 2;
     LostStillWatch::Advance(logPosition, type);
     std::string line =
-        DiagnosticFiles::Format("image_sn[%d]_ev[%d]_(%d).jpg\n", info.FrameNumber(), type, host->FrameCounter());
+        DiagnosticFiles::Format("image_sn[%d]_ev[%d]_(%d).jpg\n", info.FrameNumber(), type, host.FrameCounter());
     if (type == 2 && expectedTwo)
         line += "\n";
     DiagnosticFiles::AppendKxLog(line);

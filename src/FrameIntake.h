@@ -10,6 +10,7 @@
 #include "LostStillWatch.h"
 #include "StillQueue.h"
 
+#include <atomic>
 #include <cstdint>
 #include <wx/image.h>
 
@@ -43,12 +44,12 @@ public:
     int LostCount() const { return lostWatch.LostCount(); }
 
 private:
-    void ReceivePreview(const uint8_t* pixels, int width, int height, const FrameInfo& info);
-    void ReceiveStill(const uint8_t* pixels, int width, int height, const FrameInfo& info);
-    void DumpStill(const wxImage& still, const FrameInfo& info);
-    void WatchExposures(const FrameInfo& info);
+    void ReceivePreview(IIntakeHost& host, const uint8_t* pixels, int width, int height, const FrameInfo& info);
+    void ReceiveStill(IIntakeHost& host, const uint8_t* pixels, int width, int height, const FrameInfo& info);
+    void DumpStill(IIntakeHost& host, const wxImage& still, const FrameInfo& info);
+    void WatchExposures(IIntakeHost& host, const FrameInfo& info);
 
-    IIntakeHost* host = nullptr;
+    std::atomic<IIntakeHost*> host{nullptr};  // set while no frames flow, read per frame
     // Streaming thread only, reset while no frames flow:
     SharedImage lastProcessed;  // the adjusted picture of the last type-0 still
     LostStillWatch lostWatch;
