@@ -434,3 +434,13 @@ void LenscoreDelegate::SetLostWatchReset(LostWatchReset reset)
 {
     m_lostWatchReset = reset ? reset : NoReset;
 }
+
+bool LenscoreDelegate::SignalLostStills()
+{
+    return m_controller && IsOne(m_controller->SetPrivate(kCodeLostStills, 1));
+}
+
+int LenscoreDelegate::EnumDevices(DeviceList& devices)
+{
+    return m_controller ? m_controller->EnumDevices(&devices) : 0;
+}

@@ -80,6 +80,10 @@ public:
     bool ReadValueFE(int& value);
     bool EnableValue2001();
     void PosFeedback(int value);
+    // Tells the scanner that a capture run lost too many stills (private value 14 := 1).
+    bool SignalLostStills();
+    // The capture devices as the library lists them; the count, 0 without a controller.
+    int EnumDevices(DeviceList& devices);
 
     // The process-wide context of the bound digitizer.
     int DeviceKind() const { return m_deviceKind; }
