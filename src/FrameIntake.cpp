@@ -18,6 +18,7 @@ FrameIntake g_intake;
 namespace {
 // Output rows turned per pass: the source rows of a strip stay in cache.
 constexpr int kStripRows = 21;
+constexpr int kBlockColumns = 64;
 }
 
 void FrameIntake::OnFrame(const uint8_t* pixels, int32_t, const BitmapInfoHeader* header, const uint8_t* statusBlock)
@@ -77,6 +78,8 @@ wxImage FrameIntake::SampleFrame(const uint8_t* pixels, int width, int height, i
 wxImage FrameIntake::TurnFrame(const uint8_t* pixels, int width, int height)
 {
     // Output pixel (x, y) is buffer row x, column y: the bottom-up frame turned clockwise.
+    // Strips of output rows, and within a strip blocks of output columns, so that the
+    // source rows of a block stay in cache while each output row is written in sequence.
     const int outW = height;
     const int outH = width;
     wxImage still(outW, outH, false);
@@ -85,13 +88,16 @@ wxImage FrameIntake::TurnFrame(const uint8_t* pixels, int width, int height)
     const size_t outStride = static_cast<size_t>(outW) * 3;
     for (int y0 = 0; y0 < outH; y0 += kStripRows) {
         const int y1 = std::min(outH, y0 + kStripRows);
-        for (int x = 0; x < outW; ++x) {
-            const uint8_t* in = pixels + static_cast<size_t>(x) * inStride + static_cast<size_t>(y0) * 3;
-            uint8_t* dst = out + static_cast<size_t>(y0) * outStride + static_cast<size_t>(x) * 3;
-            for (int y = y0; y < y1; ++y, in += 3, dst += outStride) {
-                dst[0] = in[2];
-                dst[1] = in[1];
-                dst[2] = in[0];
+        for (int x0 = 0; x0 < outW; x0 += kBlockColumns) {
+            const int x1 = std::min(outW, x0 + kBlockColumns);
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* in = pixels + static_cast<size_t>(x0) * inStride + static_cast<size_t>(y) * 3;
+                uint8_t* dst = out + static_cast<size_t>(y) * outStride + static_cast<size_t>(x0) * 3;
+                for (int x = x0; x < x1; ++x, in += inStride, dst += 3) {
+                    dst[0] = in[2];
+                    dst[1] = in[1];
+                    dst[2] = in[0];
+                }
             }
         }
     }
