@@ -1,0 +1,93 @@
+#include "CaptureSession.h"
+
+#include "AppPaths.h"
+#include "CurrentPlan.h"
+#include "FrameIntake.h"
+#include "LenscoreDelegate.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+CaptureSession::CaptureSession(ICaptureOwner& owner, ProgramCaptureServices& services)
+    : owner(owner), services(services)
+{
+}
+
+CaptureSession::~CaptureSession()
+{
+    WaitForWorker();
+}
+
+double CaptureSession::FreeGiB(const wxString& folder)
+{
+    wxLongLong total;
+    wxLongLong free;
+    if (!wxGetDiskSpace(folder, &total, &free))
+        return -1.0;
+    return free.ToDouble() / 1048576.0 / 1024.0;
+}
+
+CaptureSession::DiskCheck CaptureSession::CheckDisk(double freeGiB)
+{
+    if (freeGiB < kRefuseBelowGiB)
+        return DiskCheck::Under5;
+    if (freeGiB < kAskBelowGiB)
+        return DiskCheck::Under12;
+    return DiskCheck::Enough;
+}
+
+bool CaptureSession::HasCapturedFrames()
+{
+    return wxFileName::DirExists(Global::g_plan.CaptureFolder(0));
+}
+
+CaptureSession::StartResult CaptureSession::Start(int firstExposure, int secondExposure, bool twoExposures)
+{
+    if (!Global::g_plan.OpenNextCaptureFolder()) {
+        wxLogError("CaptureSession: the capture folder could not be created");
+        return StartResult::NoCaptureFolder;
+    }
+    Global::g_intake.display.Reset();
+    Global::g_intake.stills.Clear();
+    Global::g_camera.SetCaptureExposures(firstExposure, secondExposure);
+    if (!Global::g_camera.SwitchToCapture())
+        return StartResult::CaptureModeFailed;
+    services.Refresh();
+    worker = std::make_unique<QueueCaptureThread>(owner, services, twoExposures);
+    if (!worker->Run()) {
+        worker.reset();
+        return StartResult::WorkerFailed;
+    }
+    if (Global::g_plan.FrameCounter() == 0) {
+        Global::g_failedSearches.Set(0);
+        Global::g_offPositionSearches.Set(0);
+    }
+    return StartResult::Started;
+}
+
+void CaptureSession::StopScanner()
+{
+    Global::g_camera.CloseGraphAndWait();
+}
+
+void CaptureSession::Finish(bool switchToPreview, int evLevel)
+{
+    WaitForWorker();
+    Global::g_plan.SavePlanFile();
+    Global::g_plan.SetPlanSaved(false);
+    if (switchToPreview)
+        Global::g_camera.SwitchToPreview();
+    Global::g_camera.SetCaptureExposures(0, 0);
+    Global::g_camera.SetEv(evLevel, 0);
+}
+
+void CaptureSession::WaitForWorker()
+{
+    if (!worker)
+        return;
+    worker->Delete();
+    worker->Wait();
+    worker.reset();
+}

@@ -1,0 +1,49 @@
+// One capture run as the film capture page runs it, without the windows: the disk check,
+// the next capture folder, the capture exposures, capture mode and the worker; and after
+// the worker's final event the plan file, preview mode and the exposures again. The panel
+// and the command line both drive a run through it.
+#pragma once
+
+#include "ICaptureOwner.h"
+#include "ProgramCaptureServices.h"
+#include "QueueCaptureThread.h"
+
+#include <memory>
+
+class CaptureSession {
+public:
+    enum class DiskCheck { Enough, Under12, Under5 };
+    enum class StartResult { Started, NoCaptureFolder, CaptureModeFailed, WorkerFailed };
+
+    static constexpr double kAskBelowGiB = 12.0;
+    static constexpr double kRefuseBelowGiB = 5.0;
+
+    CaptureSession(ICaptureOwner& owner, ProgramCaptureServices& services);
+    ~CaptureSession();  // ends and waits for a worker still running
+    CaptureSession(const CaptureSession&) = delete;
+    CaptureSession& operator=(const CaptureSession&) = delete;
+
+    // Free space of the plan folder's volume in GiB (negative when it cannot be read).
+    static double FreeGiB(const wxString& folder);
+    static DiskCheck CheckDisk(double freeGiB);
+    // The plan already holds captured data (its first capture folder exists).
+    static bool HasCapturedFrames();
+
+    // Opens the next capture folder, empties the preview and the still queue, sends the
+    // capture exposures, switches to capture mode and starts the worker.
+    StartResult Start(int firstExposure, int secondExposure, bool twoExposures);
+    // The film jammed: stop the scanner; the owner then asks the worker to stop.
+    void StopScanner();
+    // After the worker's final event: waits for it, writes the plan file, returns to
+    // preview mode when asked and resets the exposures (evLevel for manual brightness).
+    void Finish(bool switchToPreview, int evLevel);
+
+    bool WorkerAlive() const { return worker && worker->IsAlive(); }
+
+private:
+    void WaitForWorker();
+
+    ICaptureOwner& owner;
+    ProgramCaptureServices& services;
+    std::unique_ptr<QueueCaptureThread> worker;
+};

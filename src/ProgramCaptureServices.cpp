@@ -1,0 +1,119 @@
+#include "ProgramCaptureServices.h"
+
+#include "AppPaths.h"
+#include "CIP_ImageProcess.h"
+#include "CurrentPlan.h"
+#include "ImageAdjustments.h"
+#include "LenscoreDelegate.h"
+#include "ROISearchDelegate.h"
+#include "STImage.h"
+
+#include <wx/image.h>
+#include <wx/log.h>
+
+void ProgramCaptureServices::Refresh()
+{
+    firmware = Global::g_camera.GetFirmwareVersion();
+}
+
+void ProgramCaptureServices::SetRepaint(std::function<void()> callback)
+{
+    repaint = std::move(callback);
+}
+
+int ProgramCaptureServices::ScanMode()
+{
+    return Global::g_camera.ScanMode();
+}
+
+int ProgramCaptureServices::FirmwareVersion()
+{
+    return firmware.load();
+}
+
+bool ProgramCaptureServices::IsPlusModel()
+{
+    return Global::g_camera.IsPlusModel() != 0;
+}
+
+void ProgramCaptureServices::SignalLostStills()
+{
+    Global::g_camera.SignalLostStills();
+}
+
+void ProgramCaptureServices::AdjustImage(wxImage& image)
+{
+    ApplyImageAdjustments(image, 3);
+}
+
+int ProgramCaptureServices::FrameCounter()
+{
+    return Global::g_plan.FrameCounter();
+}
+
+void ProgramCaptureServices::RepaintPreview()
+{
+    if (repaint)
+        repaint();
+}
+
+bool ProgramCaptureServices::SavePicture(const wxImage& image, const wxString& path)
+{
+    return SaveImageJpeg(image, path, Global::g_camera.JpegQuality(),
+                         StandardJpegComment(FirmwareVersion(), IsPlusModel()));
+}
+
+void ProgramCaptureServices::PosFeedback(int value)
+{
+    Global::g_camera.PosFeedback(value);
+}
+
+void ProgramCaptureServices::CloseGraphAndWait()
+{
+    Global::g_camera.CloseGraphAndWait();
+}
+
+int ProgramCaptureServices::SearchROIs(const wxImage& still, wxRect& rectA, wxRect& rectB)
+{
+    return Global::g_roiSearch.SearchROIs(still, rectA, rectB, false);
+}
+
+int ProgramCaptureServices::LastHoleCentre()
+{
+    const HoleRecord hole = Global::g_roiSearch.GetLastHole();
+    return (hole.Top + hole.Bottom) / 2;
+}
+
+wxRect ProgramCaptureServices::SearchBand()
+{
+    const SearchRect band = Global::g_roiSearch.GetSearchBand();
+    return wxRect(band.left, band.top, band.right - band.left, band.bottom - band.top);
+}
+
+int ProgramCaptureServices::SearchDpi()
+{
+    return Global::g_roiSearch.GetSearchDpi();
+}
+
+void ProgramCaptureServices::AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region, bool recompute)
+{
+    ::AutoContrast(pixels, width, height, region, recompute);
+}
+
+wxString ProgramCaptureServices::PlanName()
+{
+    return Global::g_plan.PlanName();
+}
+
+int ProgramCaptureServices::DirCounter()
+{
+    return Global::g_plan.DirCounter();
+}
+
+void ProgramCaptureServices::CommitFrame()
+{
+    // The frame file is on disk; a plan file that could not be rewritten is only logged,
+    // the next frame rewrites it and loading raises the counters to the files anyway.
+    if (Global::g_plan.FrameSaved() < 0)
+        wxLogError("Plan file %s could not be written", Global::g_paths.planFile);
+}
