@@ -1,0 +1,83 @@
+#include "CliBinding.h"
+
+#include "AppPaths.h"
+#include "Config.h"
+#include "FrameIntake.h"
+#include "ImageAdjustments.h"
+#include "LenscoreDelegate.h"
+#include "ROISearchDelegate.h"
+
+#include <wx/filename.h>
+
+#include <cstdlib>
+
+namespace {
+const char kOption[] = "--virtual-digitizer";
+
+void ResetIntakeLostWatch()
+{
+    Global::g_intake.ResetLostWatch();
+}
+}
+
+bool CliBinding::TakeVirtualDigitizerOption(std::vector<std::string>& args, std::string& error)
+{
+    for (auto it = args.begin(); it != args.end(); ++it) {
+        const std::string& arg = *it;
+        if (arg.rfind(kOption, 0) != 0)
+            continue;
+        std::string value = "1";
+        if (arg.size() > sizeof(kOption) - 1) {
+            if (arg[sizeof(kOption) - 1] != '=')
+                continue;
+            wxFileName scenario(wxString::FromUTF8(arg.substr(sizeof(kOption))));
+            scenario.MakeAbsolute();
+            if (!scenario.FileExists()) {
+                error = "scenario file not found: " + arg.substr(sizeof(kOption));
+                return false;
+            }
+            value = scenario.GetFullPath().utf8_string();
+        }
+        setenv("LENSCORE_VIRTUAL_DIGITIZER", value.c_str(), 1);
+        args.erase(it);
+        return true;
+    }
+    return true;
+}
+
+CliBinding::~CliBinding()
+{
+    if (!bound)
+        return;
+    Global::g_camera.CloseGraphAndWait();
+    Global::g_camera.SetFrameCallback(nullptr);
+    Global::g_camera.SetLostWatchReset(nullptr);
+    Global::g_intake.SetHost(nullptr);
+    Global::g_roiSearch.SetScanner(nullptr);
+    Global::g_camera.Release();
+}
+
+bool CliBinding::Bind(std::string& error)
+{
+    if (!Global::g_paths.Fill()) {
+        error = "the data folder could not be created: " + Global::g_paths.dataDir.utf8_string();
+        return false;
+    }
+    Config::LoadFsSettings();
+    Config::LoadUserSettings();
+    if (!Global::g_camera.ConnectDevice()) {
+        error = "can not connect with the digitizer";
+        return false;
+    }
+    bound = true;
+    Global::g_camera.DetectPlusModel();
+    bool serialRead = false;
+    const wxString serial = Global::g_camera.ReadSerialNumber(serialRead);
+    Global::g_adjustments.SetSerialNumber(serialRead ? serial : wxString());
+    Global::g_camera.SetFrameCallback(&FrameIntake::OnFrame);
+    Global::g_camera.SetLostWatchReset(&ResetIntakeLostWatch);
+    Global::g_intake.SetHost(&services);
+    Global::g_roiSearch.SetScanner(&searchScanner);
+    services.Refresh();
+    return true;
+}

@@ -1,0 +1,29 @@
+// What every device command of kadrix-cli does first, as the program does at start-up:
+// paths, settings, the virtual digitizer switch, binding the scanner through the
+// controller delegate and plugging the frame intake and the frame search into it.
+#pragma once
+
+#include "DelegateSearchScanner.h"
+#include "ProgramCaptureServices.h"
+
+#include <string>
+#include <vector>
+
+class CliBinding {
+public:
+    // Takes "--virtual-digitizer[=SCENARIO]" out of args; false when the scenario file
+    // does not exist. Sets LENSCORE_VIRTUAL_DIGITIZER before the library is loaded.
+    static bool TakeVirtualDigitizerOption(std::vector<std::string>& args, std::string& error);
+
+    ~CliBinding();  // unplugs the hooks, closes the graph, releases the library
+
+    // Fills the paths, loads the settings, loads the library and finds the scanner.
+    bool Bind(std::string& error);
+
+    ProgramCaptureServices& Services() { return services; }
+
+private:
+    ProgramCaptureServices services;
+    DelegateSearchScanner searchScanner;
+    bool bound = false;
+};

@@ -1,0 +1,240 @@
+// kadrix-cli capture: one headless capture run into a plan, on the program's own worker.
+#include "CaptureSession.h"
+#include "CliBinding.h"
+#include "CliCaptureOwner.h"
+#include "CliCommand.h"
+#include "CliNotifySink.h"
+#include "AppPaths.h"
+#include "CurrentPlan.h"
+#include "FrameIntake.h"
+#include "LenscoreDelegate.h"
+#include "Settings.h"
+
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+constexpr auto kPoll = std::chrono::milliseconds(100);
+constexpr auto kDiskPoll = std::chrono::seconds(1);
+// A scanner that delivers nothing for this long ends the run instead of hanging.
+constexpr auto kSilenceLimit = std::chrono::seconds(60);
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int)
+{
+    interrupted = 1;
+}
+
+struct CaptureArgs {
+    wxString planFolder;
+    wxString planName;
+    int frames = 0;
+    bool continuePlan = false;
+};
+
+bool ParseArgs(const std::vector<std::string>& args, CaptureArgs& out, std::string& error)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--plan" && hasValue) {
+            wxFileName folder = wxFileName::DirName(wxString::FromUTF8(args[++i]));
+            folder.MakeAbsolute();
+            out.planFolder = folder.GetPath();
+            out.planName = folder.GetDirCount() ? folder.GetDirs().Last() : wxString();
+        } else if (arg == "--frames" && hasValue) {
+            char* end = nullptr;
+            const long n = std::strtol(args[++i].c_str(), &end, 10);
+            if (*end || n <= 0 || n > 99999999) {
+                error = "--frames needs a positive number";
+                return false;
+            }
+            out.frames = static_cast<int>(n);
+        } else if (arg == "--continue") {
+            out.continuePlan = true;
+        } else {
+            error = "unknown argument: " + arg;
+            return false;
+        }
+    }
+    if (out.planName.empty()) {
+        error = "--plan FOLDER/NAME is required";
+        return false;
+    }
+    if (out.planName.find_first_of("\\/:*?\"<>") != wxString::npos) {
+        error = "the plan name may not contain any of \\/:*?\"<>";
+        return false;
+    }
+    return true;
+}
+
+// Creates a new plan or loads the existing one; never touches frames already captured.
+bool OpenPlan(const CaptureArgs& args, std::string& error)
+{
+    const wxString planFile = CurrentPlan::PlanFileIn(args.planFolder);
+    if (args.continuePlan) {
+        if (!Global::g_plan.LoadPlanFile(planFile)) {
+            error = "no plan to continue at " + planFile.utf8_string();
+            return false;
+        }
+        return true;
+    }
+    if (wxFileName::FileExists(planFile) ||
+        wxFileName::DirExists(wxFileName(args.planFolder, CurrentPlan::CaptureFolderName(0)).GetFullPath())) {
+        error = "a plan already exists at " + args.planFolder.utf8_string() + "; use --continue";
+        return false;
+    }
+    if (!wxFileName::DirExists(args.planFolder) && !wxFileName::Mkdir(args.planFolder, 0777, wxPATH_MKDIR_FULL)) {
+        error = "the plan folder could not be created: " + args.planFolder.utf8_string();
+        return false;
+    }
+    Global::g_plan.ResetPlan();
+    Global::g_plan.SetPlanName(args.planName);
+    Global::g_paths.planFile = planFile;
+    if (!Global::g_plan.SavePlanFile()) {
+        error = "the plan file could not be written: " + planFile.utf8_string();
+        return false;
+    }
+    Global::g_plan.SetPlanSaved(false);
+    return true;
+}
+
+struct RunOutcome {
+    int code = kCaptureEnded;
+    bool stuck = false;
+    bool silent = false;
+};
+
+// Serves the worker's events and the library's notifications until the final event.
+RunOutcome Supervise(CaptureSession& session, CliCaptureOwner& owner, CliNotifySink& sink)
+{
+    RunOutcome outcome;
+    auto lastActivity = std::chrono::steady_clock::now();
+    auto lastDiskCheck = lastActivity;
+    int shown = -1;
+    for (;;) {
+        sink.Dispatch();
+        wxLog::FlushActive();
+        if (owner.filmStuck.Get() && !outcome.stuck) {
+            owner.filmStuck.Set(false);
+            outcome.stuck = true;
+            session.StopScanner();
+            owner.stopRequested.Set(true);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastDiskCheck >= kDiskPoll) {
+            lastDiskCheck = now;
+            const double free = CaptureSession::FreeGiB(Global::g_plan.PlanFolder());
+            if (free >= 0 && CaptureSession::CheckDisk(free) == CaptureSession::DiskCheck::Under5)
+                owner.diskLow.Set(true);
+        }
+        if (interrupted || (now - lastActivity > kSilenceLimit && !outcome.silent)) {
+            outcome.silent = !interrupted;
+            owner.stopRequested.Set(true);
+        }
+        int code = 0;
+        if (!owner.NextEvent(code, kPoll))
+            continue;
+        lastActivity = std::chrono::steady_clock::now();
+        if (code < 0) {
+            outcome.code = code;
+            return outcome;
+        }
+        if (code == kCaptureStarted) {
+            std::printf("capturing\t%s\n", Global::g_plan.PlanName().utf8_string().c_str());
+        } else if (code != shown) {
+            shown = code;
+            std::printf("frame\t%d\n", code);
+        }
+        std::fflush(stdout);
+    }
+}
+
+const char* Reason(const RunOutcome& outcome, bool limitReached, bool& normal)
+{
+    normal = false;
+    if (outcome.stuck)
+        return "The film is stuck!";
+    switch (outcome.code) {
+    case kCaptureDeviceLost:
+        return "USB is unplugged!";
+    case kCaptureDiskLow:
+        return "Insufficient disk space!";
+    case kCaptureWriteFailed:
+        return "a frame file could not be written";
+    case kCaptureStopped:
+        return outcome.silent ? "the digitizer sent no frames" : "interrupted";
+    default:
+        normal = true;
+        return limitReached ? "frame limit reached" : "end of film";
+    }
+}
+
+int Fail(const std::string& message, int code = 1)
+{
+    std::fprintf(stderr, "kadrix-cli capture: %s\n", message.c_str());
+    return code;
+}
+
+int RunCapture(const std::vector<std::string>& input)
+{
+    std::vector<std::string> args = input;
+    std::string error;
+    CaptureArgs parsed;
+    if (!CliBinding::TakeVirtualDigitizerOption(args, error) || !ParseArgs(args, parsed, error))
+        return Fail(error, 2);
+    CliBinding binding;
+    if (!binding.Bind(error))
+        return Fail(error);
+    if (!OpenPlan(parsed, error))
+        return Fail(error, 2);
+    const double free = CaptureSession::FreeGiB(parsed.planFolder);
+    if (free >= 0 && CaptureSession::CheckDisk(free) == CaptureSession::DiskCheck::Under5)
+        return Fail("Your disk space is less than 5G, capture aborted");
+    if (free >= 0 && CaptureSession::CheckDisk(free) == CaptureSession::DiskCheck::Under12)
+        std::fprintf(stderr, "kadrix-cli capture: less than 12 GiB free, a whole reel may not fit\n");
+
+    CliNotifySink sink;
+    // The console has no preview control; the delegate only needs to know that the capture
+    // context is complete and never draws into it (the command's intake host repaints nothing).
+    static char headlessPreview;
+    auto* previewStandIn = reinterpret_cast<wxWindow*>(&headlessPreview);
+    if (!Global::g_camera.StartPreview(&sink, previewStandIn))
+        return Fail("can not connect with the digitizer");
+    Global::g_camera.SetCaptureExposures(0, 0);
+
+    CliCaptureOwner owner;
+    const int startCounter = Global::g_plan.FrameCounter();
+    if (parsed.frames > 0)
+        owner.SetFrameLimit(startCounter + parsed.frames);
+    const Settings& settings = Global::g_settings;
+    const int ev = settings.evBw ? 0 : settings.evCurrent;
+    CaptureSession session(owner, binding.Services());
+    if (session.Start(ev, 0, true) != CaptureSession::StartResult::Started)
+        return Fail("capture mode could not be entered");
+
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    const RunOutcome outcome = Supervise(session, owner, sink);
+    session.Finish(outcome.code != kCaptureDeviceLost && !outcome.stuck, ev);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+
+    const int counter = Global::g_plan.FrameCounter();
+    bool normal = false;
+    const char* reason = Reason(outcome, parsed.frames > 0 && counter >= startCounter + parsed.frames, normal);
+    std::printf("queue_peak\t%zu\n", Global::g_intake.stills.PeakDepth());
+    std::printf("frames\t%d\nreason\t%s\n", counter, reason);
+    std::fflush(stdout);
+    return normal ? 0 : 1;
+}
+
+const CliCommand command("capture",
+                         "capture --plan FOLDER/NAME [--frames N] [--continue] [--virtual-digitizer[=SCENARIO]]",
+                         &RunCapture);
+}
