@@ -13,8 +13,7 @@ constexpr int FloorThousandth(int x) { return (x + kDeltaBias * 1000) / 1000 - k
 struct Tables {
     int16_t red[256];
     int16_t blue[256];
-    int32_t greenU[256];
-    int32_t greenV[256];
+    int16_t green[256 * 256];  // by U << 8 | V
     uint8_t clamp[1024];
 
     Tables()
@@ -22,9 +21,10 @@ struct Tables {
         for (int i = 0; i < 256; ++i) {
             red[i] = int16_t(FloorThousandth(1402 * (i - 128)));
             blue[i] = int16_t(FloorThousandth(1772 * (i - 128)));
-            greenU[i] = -344 * (i - 128);
-            greenV[i] = -716 * (i - 128);
         }
+        for (int u = 0; u < 256; ++u)
+            for (int v = 0; v < 256; ++v)
+                green[u << 8 | v] = int16_t(FloorThousandth(-344 * (u - 128) - 716 * (v - 128)));
         for (int i = 0; i < 1024; ++i) {
             const int value = i - kClampBias;
             clamp[i] = uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
@@ -46,7 +46,7 @@ struct GroupDelta {
 
 inline GroupDelta Delta(const Tables& t, uint8_t u, uint8_t v)
 {
-    return GroupDelta{t.red[v], FloorThousandth(t.greenU[u] + t.greenV[v]), t.blue[u]};
+    return GroupDelta{t.red[v], t.green[u << 8 | v], t.blue[u]};
 }
 
 template <bool Bgr>
