@@ -7,15 +7,14 @@
 #include "CSampleGrabberCB_YUY2_Brisk.h"
 #include "CSampleGrabberCB_YUY2_Tandem.h"
 #include "CameraDevice.h"
+#include "FileDescriptor.h"
 #include "ImageRecord.h"
 #include "LenscoreLog.h"
 #include "PreviewStore.h"
 #include "StillStore.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <limits>
 
 namespace {
@@ -51,20 +50,6 @@ std::unique_ptr<CSampleGrabberCB> CreateForKind(bool gray16, uint32_t preferredS
     }
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        length -= size_t(written);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::unique_ptr<CSampleGrabberCB> CSampleGrabberCB::Create(bool gray16, uint32_t preferredSubtype,
@@ -79,8 +64,9 @@ std::unique_ptr<CSampleGrabberCB> CSampleGrabberCB::Create(bool gray16, uint32_t
 
 void CSampleGrabberCB::SetDropAllFrames(bool drop) { g_dropAllFrames = drop; }
 
-CSampleGrabberCB::CSampleGrabberCB(const GrabberSetup& setup)
-    : width_(setup.width),
+CSampleGrabberCB::CSampleGrabberCB(const GrabberSetup& setup, const GrabberTraits& traits)
+    : traits_(traits),
+      width_(setup.width),
       height_(setup.height),
       subtype_(setup.subtype),
       kind_(setup.kind),
@@ -104,6 +90,11 @@ void CSampleGrabberCB::SetSize(int32_t width, int32_t height)
 }
 
 std::mutex& CSampleGrabberCB::StillLock() { return StillStore::Lock(); }
+
+bool CSampleGrabberCB::Accepts(uint32_t subtype) const
+{
+    return subtype != 0 && (subtype == traits_.subtype || subtype == traits_.otherSubtype);
+}
 
 bool CSampleGrabberCB::PrepareFrame(GrabbedFrame&) { return true; }
 
@@ -198,10 +189,10 @@ void CSampleGrabberCB::TakeStill(const GrabbedFrame& frame, int32_t stillState)
 bool CSampleGrabberCB::StoreStill(const GrabbedFrame& frame)
 {
     std::lock_guard<std::mutex> lock(StillStore::Lock());
-    if (frame.length < SourceBytesPerPixel() * size_t(frame.width) * size_t(frame.height))
+    if (frame.length < traits_.sourceBytesPerPixel * size_t(frame.width) * size_t(frame.height))
         return false;
     StillImageRecord& store = StillStore::Record();
-    if (!ImageRecord::Reallocate(store, frame.width, frame.height, StillBits(), StillChannels()))
+    if (!ImageRecord::Reallocate(store, frame.width, frame.height, traits_.stillBits, traits_.stillChannels))
         return false;
     ConvertStill(frame, store.pixels);
     return true;
@@ -232,12 +223,11 @@ void CSampleGrabberCB::Deliver(const GrabbedFrame& frame, double sampleTime)
 void CSampleGrabberCB::DumpRaw(const GrabbedFrame& frame)
 {
     // Overwritten from the start each time, never truncated.
-    const int fd = ::open("RawData.raw", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    FileDescriptor file(::open("RawData.raw", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    if (!file.IsOpen()) {
         WriteLog("BufferCB(): can't open RawData.raw");
         return;
     }
-    if (!WriteAll(fd, frame.data, frame.length))
+    if (!file.WriteAll(frame.data, frame.length) || !file.Close())
         WriteLog("BufferCB(): writing RawData.raw failed");
-    ::close(fd);
 }

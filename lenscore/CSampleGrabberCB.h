@@ -32,6 +32,15 @@ struct GrabbedFrame {
     int32_t height = 0;
 };
 
+// What a variant reads and what it keeps as a still.
+struct GrabberTraits {
+    uint32_t subtype;              // the connected subtype it reads
+    uint32_t otherSubtype;         // a second one it reads the same way (or 0)
+    size_t sourceBytesPerPixel;    // minimum frame length = width x height x this
+    int32_t stillBits;
+    int32_t stillChannels;
+};
+
 class CSampleGrabberCB {
 public:
     // The variant for this device, or null when no grabber fits the kind.
@@ -59,7 +68,7 @@ public:
 
     // Whether this variant can read frames of the given connected subtype. Frames of a
     // subtype it cannot read are dropped.
-    virtual bool Accepts(uint32_t subtype) const = 0;
+    bool Accepts(uint32_t subtype) const;
 
     uint32_t Subtype() const { return subtype_; }
     int32_t Kind() const { return kind_; }
@@ -68,7 +77,7 @@ public:
     void SetFrameCountForTest(int32_t count) { frameCount_ = count; }
 
 protected:
-    explicit CSampleGrabberCB(const GrabberSetup& setup);
+    CSampleGrabberCB(const GrabberSetup& setup, const GrabberTraits& traits);
 
     // Takes the still store's lock, checks the minimum length, sizes the store and
     // converts. False leaves the store as it was.
@@ -80,10 +89,6 @@ protected:
     // drops the frame.
     virtual bool PrepareFrame(GrabbedFrame& frame);
 
-    // The still layout of this variant and the source bytes per pixel it needs.
-    virtual int32_t StillBits() const = 0;
-    virtual int32_t StillChannels() const = 0;
-    virtual size_t SourceBytesPerPixel() const = 0;
     virtual void ConvertStill(const GrabbedFrame& frame, uint8_t* still) = 0;
     // Writes width x height x 3 bytes of bottom-up BGR into dib.
     virtual void ConvertToDib(const GrabbedFrame& frame, uint8_t* dib, uint8_t* statusBlock) = 0;
@@ -100,6 +105,7 @@ private:
     void Deliver(const GrabbedFrame& frame, double sampleTime);
     void DumpRaw(const GrabbedFrame& frame);
 
+    const GrabberTraits traits_;
     std::atomic<int32_t> width_;   // written while stopped, read by the streaming thread
     std::atomic<int32_t> height_;
     const uint32_t subtype_;

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-bool CSampleGrabberCB_Gray16Bit::Accepts(uint32_t subtype) const
+CSampleGrabberCB_Gray16Bit::CSampleGrabberCB_Gray16Bit(const GrabberSetup& setup)
+    : CSampleGrabberCB(setup, GrabberTraits{kSubtypeYUY2, kSubtypeUYVY, 2, 16, 1})
 {
-    return subtype == kSubtypeYUY2 || subtype == kSubtypeUYVY;
 }
 
 void CSampleGrabberCB_Gray16Bit::ConvertStill(const GrabbedFrame& frame, uint8_t* still)

@@ -25,7 +25,10 @@ StillImageRecord& Decoded()
 
 }  // namespace
 
-bool CSampleGrabberCB_MJPG::Accepts(uint32_t subtype) const { return subtype == kSubtypeMJPG; }
+CSampleGrabberCB_MJPG::CSampleGrabberCB_MJPG(const GrabberSetup& setup)
+    : CSampleGrabberCB(setup, GrabberTraits{kSubtypeMJPG, 0, 3, 8, 3})
+{
+}
 
 size_t CSampleGrabberCB_MJPG::TrailerBytes() const
 {

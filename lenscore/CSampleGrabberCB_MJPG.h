@@ -7,15 +7,10 @@
 
 class CSampleGrabberCB_MJPG : public CSampleGrabberCB {
 public:
-    explicit CSampleGrabberCB_MJPG(const GrabberSetup& setup) : CSampleGrabberCB(setup) {}
-
-    bool Accepts(uint32_t subtype) const override;
+    explicit CSampleGrabberCB_MJPG(const GrabberSetup& setup);
 
 protected:
     bool PrepareFrame(GrabbedFrame& frame) override;
-    int32_t StillBits() const override { return 8; }
-    int32_t StillChannels() const override { return 3; }
-    size_t SourceBytesPerPixel() const override { return 3; }
     void ConvertStill(const GrabbedFrame& frame, uint8_t* still) override;
     void ConvertToDib(const GrabbedFrame& frame, uint8_t* dib, uint8_t* statusBlock) override;
 

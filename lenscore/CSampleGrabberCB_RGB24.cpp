@@ -5,7 +5,10 @@
 
 #include <cstring>
 
-bool CSampleGrabberCB_RGB24::Accepts(uint32_t subtype) const { return subtype == kSubtypeRGB24; }
+CSampleGrabberCB_RGB24::CSampleGrabberCB_RGB24(const GrabberSetup& setup)
+    : CSampleGrabberCB(setup, GrabberTraits{kSubtypeRGB24, 0, 3, 8, 3})
+{
+}
 
 void CSampleGrabberCB_RGB24::ConvertStill(const GrabbedFrame& frame, uint8_t* still)
 {

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-bool CSampleGrabberCB_UYVY_Kadrix::Accepts(uint32_t subtype) const
+CSampleGrabberCB_UYVY_Kadrix::CSampleGrabberCB_UYVY_Kadrix(const GrabberSetup& setup)
+    : CSampleGrabberCB(setup, GrabberTraits{kSubtypeUYVY, kSubtypeYUY2, 2, 8, 3})
 {
-    return subtype == kSubtypeUYVY || subtype == kSubtypeYUY2;
 }
 
 void CSampleGrabberCB_UYVY_Kadrix::ConvertStill(const GrabbedFrame& frame, uint8_t* still)

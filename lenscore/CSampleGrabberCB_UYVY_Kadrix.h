@@ -6,14 +6,9 @@
 
 class CSampleGrabberCB_UYVY_Kadrix : public CSampleGrabberCB {
 public:
-    explicit CSampleGrabberCB_UYVY_Kadrix(const GrabberSetup& setup) : CSampleGrabberCB(setup) {}
-
-    bool Accepts(uint32_t subtype) const override;
+    explicit CSampleGrabberCB_UYVY_Kadrix(const GrabberSetup& setup);
 
 protected:
-    int32_t StillBits() const override { return 8; }
-    int32_t StillChannels() const override { return 3; }
-    size_t SourceBytesPerPixel() const override { return 2; }
     void ConvertStill(const GrabbedFrame& frame, uint8_t* still) override;
     void ConvertToDib(const GrabbedFrame& frame, uint8_t* dib, uint8_t* statusBlock) override;
 };

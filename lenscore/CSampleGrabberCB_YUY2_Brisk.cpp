@@ -3,9 +3,9 @@
 #include "CameraDevice.h"
 #include "YuvConverter.h"
 
-bool CSampleGrabberCB_YUY2_Brisk::Accepts(uint32_t subtype) const
+CSampleGrabberCB_YUY2_Brisk::CSampleGrabberCB_YUY2_Brisk(const GrabberSetup& setup)
+    : CSampleGrabberCB(setup, GrabberTraits{kSubtypeYUY2, kSubtypeUYVY, 2, 8, 3})
 {
-    return subtype == kSubtypeYUY2 || subtype == kSubtypeUYVY;
 }
 
 void CSampleGrabberCB_YUY2_Brisk::ConvertStill(const GrabbedFrame& frame, uint8_t* still)

@@ -1,11 +1,11 @@
 #include "MjpgTempFile.h"
 
+#include "FileDescriptor.h"
 #include "LenscoreLog.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -16,29 +16,6 @@ std::string TempRoot()
     const char* root = std::getenv("TMPDIR");
     return root && *root ? std::string(root) : std::string("/tmp");
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    // Closes now so a failed close counts as a failed write.
-    bool Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -73,17 +50,6 @@ bool MjpgTempFile::Write(const uint8_t* data, size_t length)
 {
     if (path_.empty())
         return false;
-    Fd fd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd.Get() < 0)
-        return false;
-    while (length > 0) {
-        const ssize_t written = ::write(fd.Get(), data, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        length -= size_t(written);
-    }
-    return fd.Close();
+    FileDescriptor file(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    return file.IsOpen() && file.WriteAll(data, length) && file.Close();
 }

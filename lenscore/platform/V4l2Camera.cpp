@@ -100,6 +100,25 @@ int NodeNumber(const std::string& name)
     return number;
 }
 
+// Pan and tilt in one request: uvcvideo turns it into one SET_CUR or GET_CUR of the
+// camera terminal's Pan/Tilt control. Returns 0 or -errno; the values are read back.
+int PanTiltRequest(V4l2Io& io, int fd, unsigned long request, int32_t& pan, int32_t& tilt)
+{
+    v4l2_ext_control controls[2]{};
+    controls[0].id = V4L2_CID_PAN_ABSOLUTE;
+    controls[0].value = pan;
+    controls[1].id = V4L2_CID_TILT_ABSOLUTE;
+    controls[1].value = tilt;
+    v4l2_ext_controls both{};
+    both.which = V4L2_CTRL_WHICH_CUR_VAL;
+    both.count = 2;
+    both.controls = controls;
+    const int result = io.Ioctl(fd, request, &both);
+    pan = controls[0].value;
+    tilt = controls[1].value;
+    return result;
+}
+
 CameraRange RangeOf(const v4l2_queryctrl& query, int32_t caps)
 {
     return CameraRange{query.minimum, query.maximum, query.step, query.default_value, caps};
@@ -437,35 +456,20 @@ HRESULT V4l2Camera::PutPanTilt(int32_t pan, int32_t tilt, int32_t)
 {
     CheckPanTiltLimit("pan", panLimits_, pan);
     CheckPanTiltLimit("tilt", tiltLimits_, tilt);
-    // Both in one call: uvcvideo then sends one SET_CUR of the Pan/Tilt control.
-    v4l2_ext_control controls[2]{};
-    controls[0].id = V4L2_CID_PAN_ABSOLUTE;
-    controls[0].value = pan;
-    controls[1].id = V4L2_CID_TILT_ABSOLUTE;
-    controls[1].value = tilt;
-    v4l2_ext_controls set{};
-    set.which = V4L2_CTRL_WHICH_CUR_VAL;
-    set.count = 2;
-    set.controls = controls;
-    return FromErrno(io_->Ioctl(fd_, VIDIOC_S_EXT_CTRLS, &set));
+    return FromErrno(PanTiltRequest(*io_, fd_, VIDIOC_S_EXT_CTRLS, pan, tilt));
 }
 
 HRESULT V4l2Camera::GetPanTilt(int32_t* pan, int32_t* tilt, int32_t* flags)
 {
-    v4l2_ext_control controls[2]{};
-    controls[0].id = V4L2_CID_PAN_ABSOLUTE;
-    controls[1].id = V4L2_CID_TILT_ABSOLUTE;
-    v4l2_ext_controls get{};
-    get.which = V4L2_CTRL_WHICH_CUR_VAL;
-    get.count = 2;
-    get.controls = controls;
-    const int result = io_->Ioctl(fd_, VIDIOC_G_EXT_CTRLS, &get);
+    int32_t panValue = 0;
+    int32_t tiltValue = 0;
+    const int result = PanTiltRequest(*io_, fd_, VIDIOC_G_EXT_CTRLS, panValue, tiltValue);
     if (result < 0)
         return FromErrno(result);
     if (pan)
-        *pan = controls[0].value;
+        *pan = panValue;
     if (tilt)
-        *tilt = controls[1].value;
+        *tilt = tiltValue;
     if (flags)
         *flags = kFlagsManual;
     return S_OK;
