@@ -1,28 +1,14 @@
 #include "JpegDecoder.h"
 
 #include "ImageRecord.h"
+#include "JpegErrorManager.h"
 #include "LenscoreLog.h"
 
-#include <csetjmp>
 #include <cstdio>
 #include <memory>
 
-#include <jpeglib.h>
 
 namespace {
-
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void OnError(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
-
-// Warnings (corrupt data that libjpeg can step over) are not worth a line per frame.
-void OnMessage(j_common_ptr) {}
 
 bool AcceptHeader(const jpeg_decompress_struct& info)
 {
@@ -34,10 +20,8 @@ bool AcceptHeader(const jpeg_decompress_struct& info)
 bool DecodeStream(std::FILE* file, StillImageRecord& record)
 {
     jpeg_decompress_struct info;
-    ErrorManager errors;
-    info.err = jpeg_std_error(&errors.pub);
-    errors.pub.error_exit = OnError;
-    errors.pub.output_message = OnMessage;
+    JpegErrorManager errors;
+    info.err = errors.Install();
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return false;

@@ -1,5 +1,6 @@
 #include "StillWriter.h"
 
+#include "JpegErrorManager.h"
 #include "LenscoreLog.h"
 #include "ReplacementFile.h"
 #include "RowCopy.h"
@@ -7,7 +8,6 @@
 #include <wx/string.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cwctype>
 #include <memory>
@@ -16,7 +16,6 @@
 
 #include <unistd.h>
 
-#include <jpeglib.h>
 #include <tiffio.h>
 
 namespace {
@@ -125,26 +124,12 @@ bool CloseFile(FilePtr& file)
     return std::fclose(file.release()) == 0 && ok;
 }
 
-struct JpegErrors {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void OnJpegError(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
-}
-
-void OnJpegMessage(j_common_ptr) {}
-
 // Only plain objects live in this frame: an encoder error jumps back into it.
 bool CompressRows(const StillImageRecord& store, std::FILE* file, uint8_t* scratch, float* progress)
 {
     jpeg_compress_struct info;
-    JpegErrors errors;
-    info.err = jpeg_std_error(&errors.pub);
-    errors.pub.error_exit = OnJpegError;
-    errors.pub.output_message = OnJpegMessage;
+    JpegErrorManager errors;
+    info.err = errors.Install();
     if (setjmp(errors.jump)) {
         jpeg_destroy_compress(&info);
         return false;
