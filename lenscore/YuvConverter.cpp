@@ -1,5 +1,11 @@
 #include "YuvConverter.h"
 
+#include <cstddef>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Because 1000 Y is a multiple of 1000, the truncated quotient of the formula equals
@@ -58,22 +64,133 @@ inline void Put(const Tables& t, uint8_t y, const GroupDelta& d, uint8_t* out)
     out[Bgr ? 0 : 2] = c[d.blue];
 }
 
+// Pixels first .. width-1 (first even), one group of two at a time.
+template <bool Bgr, bool Mirrored>
+void ConvertTail(const uint8_t* src, int32_t first, int32_t width, uint8_t* dst)
+{
+    const Tables& t = Table();
+    auto at = [&](int32_t pixel) { return dst + size_t(Mirrored ? width - 1 - pixel : pixel) * 3; };
+    int32_t i = first;
+    for (; i + 1 < width; i += 2) {
+        const uint8_t* group = src + size_t(i) * 2;
+        const GroupDelta d = Delta(t, group[0], group[2]);
+        Put<Bgr>(t, group[1], d, at(i));
+        Put<Bgr>(t, group[3], d, at(i + 1));
+    }
+    if (i < width)
+        Put<Bgr>(t, src[size_t(i) * 2 + 1], Delta(t, src[size_t(i) * 2], 128), at(i));
+}
+
+#if defined(__x86_64__)
+
+// Sixteen pixels at a time with SSSE3, exact to the formula in integer arithmetic:
+// the per-group numerators come from pmaddwd, and floor(n / 1000) is taken as
+// floor(floor(n / 8) / 125), the division by 125 as a multiply-high with a bias that
+// keeps the operand positive (checked against the formula for every U and V).
+constexpr int kSimdPixels = 16;
+constexpr int kQuotientBias = 228;  // x 125 keeps floor(n / 8) positive
+
+__attribute__((target("ssse3"))) inline __m128i Coefficients(int16_t forU, int16_t forV)
+{
+    return _mm_set1_epi32(int32_t(uint32_t(uint16_t(forV)) << 16 | uint16_t(forU)));
+}
+
+// Eight groups' offsets floor(n / 1000) as int16, from their [u, v] pairs.
+__attribute__((target("ssse3"))) inline __m128i Offsets(__m128i uvLow, __m128i uvHigh, __m128i coefficients)
+{
+    const __m128i eighths = _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(uvLow, coefficients), 3),
+                                            _mm_srai_epi32(_mm_madd_epi16(uvHigh, coefficients), 3));
+    const __m128i positive = _mm_add_epi16(eighths, _mm_set1_epi16(int16_t(kQuotientBias * 125)));
+    const __m128i quotient = _mm_srli_epi16(_mm_mulhi_epu16(positive, _mm_set1_epi16(int16_t(33555))), 6);
+    return _mm_sub_epi16(quotient, _mm_set1_epi16(kQuotientBias));
+}
+
+// Y plus the group offset, clamped to 0..255 by the saturating pack.
+__attribute__((target("ssse3"))) inline __m128i Channel(__m128i yLow, __m128i yHigh, __m128i offsets)
+{
+    return _mm_packus_epi16(_mm_add_epi16(yLow, _mm_unpacklo_epi16(offsets, offsets)),
+                            _mm_add_epi16(yHigh, _mm_unpackhi_epi16(offsets, offsets)));
+}
+
+struct InterleaveMasks {
+    alignas(16) uint8_t mask[3][3][16];  // [output block][channel][byte]
+
+    constexpr InterleaveMasks() : mask()
+    {
+        for (int block = 0; block < 3; ++block)
+            for (int channel = 0; channel < 3; ++channel)
+                for (int byte = 0; byte < 16; ++byte) {
+                    const int at = block * 16 + byte;
+                    mask[block][channel][byte] = uint8_t(at % 3 == channel ? at / 3 : 0x80);
+                }
+    }
+};
+constexpr InterleaveMasks kInterleave;
+
+__attribute__((target("ssse3"))) inline void Store48(__m128i first, __m128i second, __m128i third, uint8_t* out)
+{
+    for (int block = 0; block < 3; ++block) {
+        const auto* masks = kInterleave.mask[block];
+        const __m128i bytes = _mm_or_si128(
+            _mm_or_si128(_mm_shuffle_epi8(first, _mm_load_si128(reinterpret_cast<const __m128i*>(masks[0]))),
+                         _mm_shuffle_epi8(second, _mm_load_si128(reinterpret_cast<const __m128i*>(masks[1])))),
+            _mm_shuffle_epi8(third, _mm_load_si128(reinterpret_cast<const __m128i*>(masks[2]))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + block * 16), bytes);
+    }
+}
+
+template <bool Bgr, bool Mirrored>
+__attribute__((target("ssse3"))) int32_t ConvertBlocks(const uint8_t* src, int32_t width, uint8_t* dst)
+{
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    const __m128i centre = _mm_set1_epi16(128);
+    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i red = Coefficients(0, 1402);
+    const __m128i green = Coefficients(-344, -716);
+    const __m128i blue = Coefficients(1772, 0);
+    int32_t i = 0;
+    for (; i + kSimdPixels <= width; i += kSimdPixels) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * 2));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * 2 + 16));
+        const __m128i uvLow = _mm_sub_epi16(_mm_and_si128(low, lowBytes), centre);
+        const __m128i uvHigh = _mm_sub_epi16(_mm_and_si128(high, lowBytes), centre);
+        const __m128i yLow = _mm_srli_epi16(low, 8);
+        const __m128i yHigh = _mm_srli_epi16(high, 8);
+        __m128i r = Channel(yLow, yHigh, Offsets(uvLow, uvHigh, red));
+        __m128i g = Channel(yLow, yHigh, Offsets(uvLow, uvHigh, green));
+        __m128i b = Channel(yLow, yHigh, Offsets(uvLow, uvHigh, blue));
+        size_t at = size_t(i) * 3;
+        if constexpr (Mirrored) {
+            r = _mm_shuffle_epi8(r, reverse);
+            g = _mm_shuffle_epi8(g, reverse);
+            b = _mm_shuffle_epi8(b, reverse);
+            at = size_t(width - i - kSimdPixels) * 3;
+        }
+        if constexpr (Bgr)
+            Store48(b, g, r, dst + at);
+        else
+            Store48(r, g, b, dst + at);
+    }
+    return i;
+}
+
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+#endif
+
 template <bool Bgr, bool Mirrored>
 void ConvertRow(const uint8_t* src, int32_t width, uint8_t* dst)
 {
-    const Tables& t = Table();
-    constexpr int step = Mirrored ? -3 : 3;
-    uint8_t* out = Mirrored ? dst + (width - 1) * 3 : dst;
-    const int32_t pairs = width / 2;
-    for (int32_t i = 0; i < pairs; ++i, src += 4) {
-        const GroupDelta d = Delta(t, src[0], src[2]);
-        Put<Bgr>(t, src[1], d, out);
-        out += step;
-        Put<Bgr>(t, src[3], d, out);
-        out += step;
-    }
-    if (width & 1)
-        Put<Bgr>(t, src[1], Delta(t, src[0], 128), out);
+    int32_t done = 0;
+#if defined(__x86_64__)
+    if (HasSsse3())
+        done = ConvertBlocks<Bgr, Mirrored>(src, width, dst);
+#endif
+    ConvertTail<Bgr, Mirrored>(src, done, width, dst);
 }
 
 }  // namespace

@@ -285,7 +285,8 @@ TEST_F(GrabberTest, BadFramesAreDroppedUncounted)
         ASSERT_NE(grabber, nullptr) << c.name;
         // Exact-size copies let the address sanitizer see any read past the frame.
         std::unique_ptr<uint8_t[]> exact(new uint8_t[c.frame.size() + 1]);
-        std::memcpy(exact.get(), c.frame.data(), c.frame.size());
+        if (!c.frame.empty())
+            std::memcpy(exact.get(), c.frame.data(), c.frame.size());
         for (int32_t stillState : {StillIdle, StillFromStream}) {
             state.stillState = stillState;
             g_delivered.calls = 0;

@@ -49,6 +49,36 @@ TEST(YuvConverter, EveryInputMatchesTheFormula)
             }
 }
 
+// Every U and V, with changing Y, through whole rows of several widths (the block path
+// and the pixels left over after it), in both orders and both directions.
+TEST(YuvConverter, RowsMatchTheFormulaForEveryChroma)
+{
+    std::vector<uint8_t> source;
+    for (int u = 0; u < 256; ++u)
+        for (int v = 0; v < 256; ++v) {
+            const uint8_t y0 = uint8_t(u * 7 + v * 13);
+            const uint8_t y1 = uint8_t(255 - y0 + (v & 3));
+            source.insert(source.end(), {uint8_t(u), y0, uint8_t(v), y1});
+        }
+    for (int32_t width : {131072, 37, 16, 15, 1}) {
+        for (bool mirrored : {false, true}) {
+            for (YuvConverter::Order order : {YuvConverter::Order::Rgb, YuvConverter::Order::Bgr}) {
+                std::vector<uint8_t> out(size_t(width) * 3);
+                YuvConverter::Row(source.data(), width, out.data(), order, mirrored);
+                for (int32_t i = 0; i < width; ++i) {
+                    const uint8_t* group = &source[size_t(i / 2) * 4];
+                    const bool paired = (i | 1) < width;
+                    const auto rgb = Reference(group[1 + (i & 1) * 2], group[0], paired ? group[2] : 128);
+                    const uint8_t* pixel = &out[size_t(mirrored ? width - 1 - i : i) * 3];
+                    const bool bgr = order == YuvConverter::Order::Bgr;
+                    ASSERT_EQ((std::array<uint8_t, 3>{pixel[bgr ? 2 : 0], pixel[1], pixel[bgr ? 0 : 2]}), rgb)
+                        << "width " << width << " pixel " << i << " mirrored " << mirrored << " bgr " << bgr;
+                }
+            }
+        }
+    }
+}
+
 TEST(YuvConverter, RowOrderAndMirroring)
 {
     const uint8_t group[] = {0x80, 0x00, 0x80, 0xFF, 0x80, 0x10, 0x80, 0x20};
