@@ -70,14 +70,22 @@ bool CliBinding::Bind(std::string& error)
         return false;
     }
     bound = true;
-    Global::g_camera.DetectPlusModel();
-    bool serialRead = false;
-    const wxString serial = Global::g_camera.ReadSerialNumber(serialRead);
-    Global::g_adjustments.SetSerialNumber(serialRead ? serial : wxString());
     Global::g_camera.SetFrameCallback(&FrameIntake::OnFrame);
     Global::g_camera.SetLostWatchReset(&ResetIntakeLostWatch);
     Global::g_intake.SetHost(&services);
     Global::g_roiSearch.SetScanner(&searchScanner);
+    return true;
+}
+
+bool CliBinding::StartPreview(LenscoreEventSink* sink, wxWindow* previewControl)
+{
+    // The private channel answers only while the graph is open.
+    if (!Global::g_camera.StartPreview(sink, previewControl))
+        return false;
+    Global::g_camera.DetectPlusModel();
+    bool serialRead = false;
+    const wxString serial = Global::g_camera.ReadSerialNumber(serialRead);
+    Global::g_adjustments.SetSerialNumber(serialRead ? serial : wxString());
     services.Refresh();
     return true;
 }

@@ -6,6 +6,9 @@
 #include "DelegateSearchScanner.h"
 #include "ProgramCaptureServices.h"
 
+class LenscoreEventSink;
+class wxWindow;
+
 #include <string>
 #include <vector>
 
@@ -19,6 +22,9 @@ public:
 
     // Fills the paths, loads the settings, loads the library and finds the scanner.
     bool Bind(std::string& error);
+
+    // Builds the graph in preview mode and reads what the scanner says about itself.
+    bool StartPreview(LenscoreEventSink* sink, wxWindow* previewControl);
 
     ProgramCaptureServices& Services() { return services; }
 

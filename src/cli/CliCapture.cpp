@@ -116,7 +116,8 @@ RunOutcome Supervise(CaptureSession& session, CliCaptureOwner& owner, CliNotifyS
     RunOutcome outcome;
     auto lastActivity = std::chrono::steady_clock::now();
     auto lastDiskCheck = lastActivity;
-    int shown = -1;
+    int shown = 0;
+    bool announced = false;
     for (;;) {
         sink.Dispatch();
         wxLog::FlushActive();
@@ -145,9 +146,11 @@ RunOutcome Supervise(CaptureSession& session, CliCaptureOwner& owner, CliNotifyS
             outcome.code = code;
             return outcome;
         }
-        if (code == kCaptureStarted) {
+        if (!announced) {
+            announced = true;
             std::printf("capturing\t%s\n", Global::g_plan.PlanName().utf8_string().c_str());
-        } else if (code != shown) {
+        }
+        if (code != shown) {
             shown = code;
             std::printf("frame\t%d\n", code);
         }
@@ -204,7 +207,7 @@ int RunCapture(const std::vector<std::string>& input)
     // context is complete and never draws into it (the command's intake host repaints nothing).
     static char headlessPreview;
     auto* previewStandIn = reinterpret_cast<wxWindow*>(&headlessPreview);
-    if (!Global::g_camera.StartPreview(&sink, previewStandIn))
+    if (!binding.StartPreview(&sink, previewStandIn))
         return Fail("can not connect with the digitizer");
     Global::g_camera.SetCaptureExposures(0, 0);
 

@@ -56,6 +56,10 @@ int RunProbe(const std::vector<std::string>& input)
         return 1;
     }
     PrintDevices();
+    if (!binding.StartPreview(nullptr, nullptr)) {
+        std::fprintf(stderr, "kadrix-cli probe: can not connect with the digitizer\n");
+        return 1;
+    }
     PrintScanner();
     std::fflush(stdout);
     return 0;

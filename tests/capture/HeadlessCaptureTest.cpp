@@ -1,0 +1,173 @@
+// Whole capture runs through kadrix-cli on the virtual digitizer: the library, the frame
+// intake, the search, the worker and the plan file, all real.
+#include "CliProcess.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr auto kRunLimit = std::chrono::seconds(300);
+
+class HeadlessCaptureTest : public testing::Test {
+protected:
+    std::string Scenario(const std::string& faults, int frames = 12)
+    {
+        const std::string path = work.File("scenario.ini");
+        std::ofstream(path) << "[device]\nkind=6\n[film]\nframes=" << frames << "\nloaded=1\n[timing]\nrate=fast\n"
+                            << "[faults]\n"
+                            << faults << "\n";
+        return path;
+    }
+    std::string PlanFolder() const { return work.File("films/reel"); }
+    std::string DataFile(const std::string& name) const { return config.File("ZUN/Kadrix/" + name); }
+
+    int Run(const std::string& scenario, std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> args = {"capture", "--plan", PlanFolder(), "--virtual-digitizer=" + scenario};
+        args.insert(args.end(), extra.begin(), extra.end());
+        CliProcess cli(args, config.Path());
+        EXPECT_TRUE(cli.Started());
+        const int code = cli.Finish(kRunLimit);
+        lines = cli.Lines();
+        counter = std::atoi(cli.Value("frames").c_str());
+        reason = cli.Value("reason");
+        return code;
+    }
+
+    // Every frame file of the plan by number; a number found twice fails the test.
+    std::map<int, fs::path> FrameFiles() const
+    {
+        std::map<int, fs::path> files;
+        const std::regex name("reel(\\d{8})\\.jpg");
+        for (const auto& folder : fs::directory_iterator(PlanFolder())) {
+            if (!folder.is_directory() || folder.path().filename().string().rfind("ImageData", 0) != 0)
+                continue;
+            for (const auto& file : fs::directory_iterator(folder.path())) {
+                std::smatch match;
+                const std::string leaf = file.path().filename().string();
+                if (!std::regex_match(leaf, match, name))
+                    continue;
+                const int number = std::stoi(match[1]);
+                EXPECT_EQ(0u, files.count(number)) << "frame " << number << " twice";
+                files[number] = file.path();
+            }
+        }
+        return files;
+    }
+
+    // The counter printed, the counter in plan.ini and the files on disk agree: frames
+    // 0 .. counter - 1, each once.
+    void ExpectCounterMatchesFiles() const
+    {
+        const std::map<int, fs::path> files = FrameFiles();
+        EXPECT_EQ(static_cast<size_t>(counter), files.size());
+        if (!files.empty()) {
+            EXPECT_EQ(counter - 1, files.rbegin()->first);
+        }
+        const std::string plan = ReadWholeFile(PlanFolder() + "/plan.ini");
+        EXPECT_NE(std::string::npos, plan.find("FrameCounter=" + std::to_string(counter))) << plan;
+    }
+
+    TempFolder work;
+    TempFolder config;
+    std::vector<std::string> lines;
+    int counter = -1;
+    std::string reason;
+};
+
+TEST_F(HeadlessCaptureTest, ProbeListsTheVirtualDigitizer)
+{
+    CliProcess cli({"probe", "--virtual-digitizer=" + Scenario("")}, config.Path());
+    ASSERT_EQ(0, cli.Finish(kRunLimit));
+    EXPECT_EQ("2.003", cli.Value("firmware"));
+    EXPECT_EQ("5400", cli.Value("dpi"));
+    EXPECT_EQ("1.000", cli.Value("hole"));
+    EXPECT_EQ("0", cli.Value("plus"));
+    EXPECT_EQ("KX2861000001", cli.Value("serial"));
+    bool listed = false;
+    for (const std::string& line : cli.Lines())
+        listed = listed || (line.find("\t6\tVirtual Film Digitizer\tSIM:USB#VID_2861&PID_0001") != std::string::npos &&
+                            line.find("2176x1944") != std::string::npos);
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(HeadlessCaptureTest, ReelEndEndsNormallyWithEveryFrameSaved)
+{
+    EXPECT_EQ(0, Run(Scenario("", 6)));
+    EXPECT_EQ("end of film", reason);
+    EXPECT_GE(counter, 4);
+    EXPECT_LE(counter, 6);
+    ExpectCounterMatchesFiles();
+    EXPECT_EQ(0u, ReadWholeFile(DataFile("full.log")).find("Time      \tAlgorithm"));
+    EXPECT_EQ(0u, ReadWholeFile(DataFile("position.log")).find("Time      \tPosition"));
+}
+
+TEST_F(HeadlessCaptureTest, FrameLimitEndsNormally)
+{
+    EXPECT_EQ(0, Run(Scenario("", 100), {"--frames", "5"}));
+    EXPECT_EQ("frame limit reached", reason);
+    EXPECT_EQ(5, counter);
+    ExpectCounterMatchesFiles();
+}
+
+TEST_F(HeadlessCaptureTest, JamStopsTheRunAndIsLogged)
+{
+    EXPECT_EQ(1, Run(Scenario("jam_at=4\njam_stills=12", 60)));
+    EXPECT_EQ("The film is stuck!", reason);
+    EXPECT_LT(counter, 60);
+    ExpectCounterMatchesFiles();
+    EXPECT_NE(std::string::npos, ReadWholeFile(DataFile("stuck.log")).find(" [ stuck! ] "));
+}
+
+TEST_F(HeadlessCaptureTest, LostAndOffPositionFramesKeepTheNumberingContinuous)
+{
+    EXPECT_EQ(0, Run(Scenario("lost=3:0, 6:1\noff_position=8", 12)));
+    EXPECT_EQ("end of film", reason);
+    EXPECT_GE(counter, 7);
+    EXPECT_LT(counter, 12);
+    ExpectCounterMatchesFiles();
+    EXPECT_NE(std::string::npos, ReadWholeFile(DataFile("full.log")).find("\t-5        \t"));
+}
+
+TEST_F(HeadlessCaptureTest, UnplugEndsTheRunAndKeepsEverySavedFrame)
+{
+    EXPECT_EQ(1, Run(Scenario("unplug_at=6", 40)));
+    EXPECT_EQ("USB is unplugged!", reason);
+    EXPECT_GE(counter, 3);
+    EXPECT_LT(counter, 40);
+    ExpectCounterMatchesFiles();
+}
+
+TEST_F(HeadlessCaptureTest, ContinuingAfterAKillOverwritesNothing)
+{
+    const std::string scenario = Scenario("", 400);
+    {
+        CliProcess cli({"capture", "--plan", PlanFolder(), "--virtual-digitizer=" + scenario}, config.Path());
+        ASSERT_TRUE(cli.WaitForLine("frame\t4", kRunLimit));
+        cli.Kill();
+    }
+    std::map<int, std::string> before;
+    for (const auto& [number, path] : FrameFiles())
+        before[number] = ReadWholeFile(path.string());
+    ASSERT_GE(before.size(), 4u);
+
+    EXPECT_EQ(2, Run(scenario));  // a second plain start refuses to reuse the plan
+    EXPECT_EQ(0, Run(scenario, {"--continue", "--frames", "3"}));
+    EXPECT_GE(counter, static_cast<int>(before.size()) + 3);
+    for (const auto& [number, bytes] : before) {
+        const std::map<int, fs::path> files = FrameFiles();
+        ASSERT_EQ(1u, files.count(number));
+        EXPECT_EQ(bytes, ReadWholeFile(files.at(number).string())) << "frame " << number << " changed";
+    }
+    EXPECT_TRUE(fs::is_directory(PlanFolder() + "/ImageData001"));
+    const std::map<int, fs::path> files = FrameFiles();
+    EXPECT_EQ(static_cast<size_t>(counter), files.size());
+}
+}
