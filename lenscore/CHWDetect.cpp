@@ -13,16 +13,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <cstdio>
 #include <cwctype>
 #include <memory>
 #include <mutex>
 #include <thread>
 
-#if __has_include("VirtualDigitizer.h")
 #include "VirtualDigitizer.h"
-#define LENSCORE_HAVE_VIRTUAL_HOTPLUG 1
-#endif
 
 namespace {
 
@@ -100,6 +100,66 @@ private:
     std::thread thread_;
 };
 
+// Runs removals in order on a thread of its own when no GUI event loop is there to take
+// them. Never on the notifying thread: the virtual digitizer reports an unplug from its
+// streaming thread, which the teardown must be able to stop and join.
+class RemovalWorker {
+public:
+    ~RemovalWorker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    void Post(std::function<void()> job)
+    {
+        ++pending_;
+        std::lock_guard<std::mutex> lock(lock_);
+        jobs_.push_back(std::move(job));
+        if (!thread_.joinable())
+            thread_ = std::thread(&RemovalWorker::Run, this);
+        wake_.notify_all();
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        for (;;) {
+            wake_.wait(lock, [this] { return quit_ || !jobs_.empty(); });
+            if (jobs_.empty())
+                return;
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            --pending_;
+            lock.lock();
+        }
+    }
+
+public:
+    std::atomic<int> pending_{0};  // posted and not yet finished
+
+private:
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;  // under lock_
+    bool quit_ = false;                       // under lock_
+    std::thread thread_;
+};
+
+RemovalWorker& Worker()
+{
+    static RemovalWorker worker;
+    return worker;
+}
+
 std::wstring Upper(std::wstring text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towupper(c); });
@@ -113,9 +173,7 @@ int32_t CHWDetect::Initialize()
     static std::once_flag once;
     static std::atomic<int32_t> result{0};
     std::call_once(once, [] {
-#ifdef LENSCORE_HAVE_VIRTUAL_HOTPLUG
         VirtualDigitizer::SetHotplugListener(&CHWDetect::OnDeviceChange);
-#endif
         static UdevWatcher watcher;
         if (watcher.Start()) {
             result = 1;
@@ -158,13 +216,15 @@ void CHWDetect::OnDeviceChange(const std::wstring& interfaceName, bool arrived)
     if (cut.empty() || arrived)
         return;
     // The teardown belongs on the GUI thread, as every other close; a console program has
-    // no event loop, and the watcher's own thread does it there.
+    // no event loop, and the library's removal worker does it there.
     if (wxTheApp != nullptr && wxTheApp->IsMainLoopRunning()) {
         wxTheApp->CallAfter([cut] { HandleRemoval(cut); });
         return;
     }
-    HandleRemoval(cut);
+    Worker().Post([cut] { HandleRemoval(cut); });
 }
+
+int CHWDetect::PendingRemovals() { return Worker().pending_; }
 
 void CHWDetect::HandleRemoval(const std::wstring& cutName)
 {

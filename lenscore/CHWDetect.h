@@ -13,8 +13,9 @@ public:
     // removal detection of real devices.
     static int32_t Initialize();
 
-    // The change handler. Removals of the open device are handed to the GUI thread when a
-    // wx event loop runs, else handled on the calling thread.
+    // The change handler, called on the notifying thread. Removals are handed to the GUI
+    // thread when a wx event loop runs, else to the library's removal worker thread; they
+    // never run on the notifying thread.
     static void OnDeviceChange(const std::wstring& interfaceName, bool arrived);
 
     // The name up to (not including) its second '#', upper-cased; empty when the name is
@@ -24,6 +25,9 @@ public:
     // "LNX:USB#VID_xxxx&PID_yyyy#<sysname>" from a udev PRODUCT value ("2861/1/100");
     // empty when the value does not parse.
     static std::wstring InterfaceNameFromProduct(const std::string& product, const std::string& sysname);
+
+    // Removals handed to the removal worker and not finished yet.
+    static int PendingRemovals();
 
 private:
     static void HandleRemoval(const std::wstring& cutName);

@@ -2,27 +2,15 @@
 
 #include <mutex>
 
-#if __has_include("V4l2Camera.h")
 #include "V4l2Camera.h"
-#define LENSCORE_HAVE_V4L2 1
-#endif
-#if __has_include("VirtualDigitizer.h")
 #include "VirtualDigitizer.h"
-#define LENSCORE_HAVE_VIRTUAL 1
-#endif
 
 namespace {
 
 std::vector<CameraEnumerator::Source> BuiltInSources()
 {
-    std::vector<CameraEnumerator::Source> sources;
-#ifdef LENSCORE_HAVE_V4L2
-    sources.emplace_back([] { return V4l2Camera::EnumerateAll(); });
-#endif
-#ifdef LENSCORE_HAVE_VIRTUAL
-    sources.emplace_back([] { return VirtualDigitizer::EnumerateFromEnvironment(); });
-#endif
-    return sources;
+    // Real devices first: the program opens the first digitizer it finds.
+    return {[] { return V4l2Camera::EnumerateAll(); }, [] { return VirtualDigitizer::EnumerateFromEnvironment(); }};
 }
 
 std::mutex g_lock;  // guards g_sources

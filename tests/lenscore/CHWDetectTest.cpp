@@ -32,7 +32,7 @@ TEST(CHWDetectNames, UdevProductBecomesAnInterfaceName)
     EXPECT_EQ(CHWDetect::InterfaceNameFromProduct("12345/1/0", "1-2"), L"");
 }
 
-// Without a wx event loop (as in the console front) the removal is handled at once.
+// Without a wx event loop (as in the console front) the removal worker handles it.
 TEST_F(GraphFixture, RemovalEventsReachTheCurrentController)
 {
     struct Case {
@@ -50,6 +50,7 @@ TEST_F(GraphFixture, RemovalEventsReachTheCurrentController)
         ASSERT_EQ(Open(), S_OK);
         notify_.Clear();
         CHWDetect::OnDeviceChange(c.name, c.arrived);
+        EXPECT_TRUE(WaitFor([&] { return CHWDetect::PendingRemovals() == 0; }));
         if (c.closes) {
             EXPECT_EQ(notify_.Messages(), (std::vector<Msg>{{MSG_DEVICE_LOST, 0, 0}, {MSG_GRAPH_CLOSED, 0, 0}}));
             EXPECT_EQ(graph_->GetGraphState(), GraphClosed);
@@ -61,6 +62,7 @@ TEST_F(GraphFixture, RemovalEventsReachTheCurrentController)
     }
     notify_.Clear();
     CHWDetect::OnDeviceChange(L"SIM:USB#VID_2861&PID_0001#VIRTUAL0", false);  // closed graph: nothing
+    EXPECT_TRUE(WaitFor([&] { return CHWDetect::PendingRemovals() == 0; }));
     EXPECT_TRUE(notify_.Messages().empty());
 }
 
