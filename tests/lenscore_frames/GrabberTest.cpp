@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <typeinfo>
 
 namespace {
@@ -418,6 +419,56 @@ TEST(ImageRecord, ReallocationRule)
     EXPECT_EQ(record.pixels, nullptr);
     EXPECT_FALSE(ImageRecord::Reallocate(record, 65536, 65536, 16, 3));
     ImageRecord::Release(record);
+}
+
+}  // namespace
+
+namespace {
+
+// A streaming thread taking stills while another thread reads the still store under
+// the still lock and polls the rates, as GetStillImage and GetFrameRate do.
+TEST(GrabberThreads, StillsAndReadersShareTheStoreSafely)
+{
+    CaptureState state;
+    GrabberSetup setup;
+    setup.width = 32;
+    setup.height = 8;
+    setup.subtype = kSubtypeUYVY;
+    setup.kind = DeviceKindSuper8;
+    setup.state = &state;
+    setup.callback = [](const uint8_t*, int32_t, const BitmapInfoHeader*, const uint8_t*) {};
+    auto grabber = CSampleGrabberCB::Create(false, kSubtypeUYVY, setup);
+    ASSERT_NE(grabber, nullptr);
+    const std::vector<uint8_t> frame(32 * 8 * 2, 0x80);
+    std::atomic<bool> done{false};
+    std::atomic<int> stills{0};
+    std::atomic<int32_t> frames{0};
+    std::thread streaming([&] {
+        // Until the reader has taken a few stills (bounded, so a fault cannot hang the test).
+        for (int i = 0; stills < 5 && i < 2000000; ++i) {
+            int32_t idle = StillIdle;
+            if (i % 4 == 0)
+                state.stillState.compare_exchange_strong(idle, StillFromStream);
+            grabber->BufferCB(0, frame.data(), frame.size());
+            ++frames;
+        }
+        done = true;
+    });
+    while (!done) {
+        if (state.stillState == StillSaved) {
+            std::lock_guard<std::mutex> lock(grabber->StillLock());
+            const StillImageRecord& store = StillStore::Record();
+            EXPECT_EQ(store.width, 32);
+            EXPECT_EQ(store.pixels[store.byteLength - 1], 0);  // the status row is black
+            ++stills;
+            state.stillState = StillIdle;
+        }
+        EXPECT_GE(grabber->FrameRate(), 0.0);
+        EXPECT_GE(grabber->FrameCount(), 0);
+    }
+    streaming.join();
+    EXPECT_EQ(grabber->FrameCount(), frames.load());
+    EXPECT_GE(stills, 5);
 }
 
 }  // namespace
