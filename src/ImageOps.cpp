@@ -55,10 +55,9 @@ int MeanLevel(const CIP_RawImg& picture, const Window& w)
 
 // e = 1000 - s (1000 - k); new value = (int)(e v / 1000), limited to 0 .. 255. Plain
 // float arrays, so the compiler makes vector code with the same single-precision
-// results as sample by sample; an AVX2 copy is chosen at run time where the processor
-// has it.
-__attribute__((target_clones("avx2", "default"))) void ShadeSamples(const float* s, const float* gap,
-                                                                   const float* value, uint8_t* out, size_t n)
+// results as sample by sample.
+inline __attribute__((always_inline)) void ShadeSamplesBody(const float* s, const float* gap, const float* value,
+                                                            uint8_t* out, size_t n)
 {
     for (size_t i = 0; i < n; ++i) {
         const float e = 1000.0f - s[i] * gap[i];
@@ -68,14 +67,56 @@ __attribute__((target_clones("avx2", "default"))) void ShadeSamples(const float*
 }
 
 // The gain gap (1000 - k) and the value of every sample as floats.
-__attribute__((target_clones("avx2", "default"))) void LookUpSamples(const float* gapOf, const uint8_t* levels,
-                                                                    const uint8_t* pixels, float* gap, float* value,
-                                                                    size_t n)
+inline __attribute__((always_inline)) void LookUpSamplesBody(const float* gapOf, const uint8_t* levels,
+                                                             const uint8_t* pixels, float* gap, float* value,
+                                                             size_t n)
 {
     for (size_t i = 0; i < n; ++i) {
         gap[i] = gapOf[levels[i]];
         value[i] = pixels[i];
     }
+}
+
+// Each body once for any x86-64 and once with AVX2, chosen at run time. (Chosen by a
+// plain test rather than an ifunc resolver, which runs before the sanitizers' runtime.)
+void ShadeSamplesPlain(const float* s, const float* gap, const float* value, uint8_t* out, size_t n)
+{
+    ShadeSamplesBody(s, gap, value, out, n);
+}
+
+__attribute__((target("avx2"))) void ShadeSamplesAvx2(const float* s, const float* gap, const float* value,
+                                                      uint8_t* out, size_t n)
+{
+    ShadeSamplesBody(s, gap, value, out, n);
+}
+
+void LookUpSamplesPlain(const float* gapOf, const uint8_t* levels, const uint8_t* pixels, float* gap, float* value,
+                        size_t n)
+{
+    LookUpSamplesBody(gapOf, levels, pixels, gap, value, n);
+}
+
+__attribute__((target("avx2"))) void LookUpSamplesAvx2(const float* gapOf, const uint8_t* levels,
+                                                       const uint8_t* pixels, float* gap, float* value, size_t n)
+{
+    LookUpSamplesBody(gapOf, levels, pixels, gap, value, n);
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+void ShadeSamples(const float* s, const float* gap, const float* value, uint8_t* out, size_t n)
+{
+    (HasAvx2() ? ShadeSamplesAvx2 : ShadeSamplesPlain)(s, gap, value, out, n);
+}
+
+void LookUpSamples(const float* gapOf, const uint8_t* levels, const uint8_t* pixels, float* gap, float* value,
+                   size_t n)
+{
+    (HasAvx2() ? LookUpSamplesAvx2 : LookUpSamplesPlain)(gapOf, levels, pixels, gap, value, n);
 }
 
 // One row of the shading correction: the per-pixel strength and the per-sample gain
