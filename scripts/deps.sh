@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config gettext
+  build-essential cmake ninja-build pkg-config gettext libglib2.0-dev
   libwxgtk3.2-dev libjpeg62-turbo-dev libtiff-dev libudev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )

@@ -1,0 +1,67 @@
+#include "CommandLine.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+constexpr char kVirtual[] = "--virtual-digitizer";
+constexpr char kExitAfter[] = "--exit-after-ms=";
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool ParseMs(const std::string& text, int& ms)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    ms = std::stoi(text);
+    return true;
+}
+
+}  // namespace
+
+bool CommandLine::Parse(const std::vector<std::string>& args, std::string& error)
+{
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == kVirtual) {
+            virtualDigitizer = true;
+        } else if (StartsWith(arg, std::string(kVirtual) + "=")) {
+            std::error_code failed;
+            const std::filesystem::path file(arg.substr(sizeof kVirtual));
+            if (file.empty() || !std::filesystem::is_regular_file(file, failed)) {
+                error = "scenario file '" + file.string() + "' not found";
+                return false;
+            }
+            virtualDigitizer = true;
+            scenario = std::filesystem::absolute(file, failed).lexically_normal().string();
+        } else if (StartsWith(arg, kExitAfter)) {
+            if (!ParseMs(arg.substr(sizeof kExitAfter - 1), exitAfterMs)) {
+                error = "'" + arg + "' needs a number of milliseconds";
+                return false;
+            }
+        } else {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+void CommandLine::Apply() const
+{
+    if (virtualDigitizer)
+        setenv(kVirtualDigitizerVariable, scenario.empty() ? "1" : scenario.c_str(), 1);
+}
+
+std::string CommandLine::Usage(const std::string& program)
+{
+    return "Usage: " + program +
+           " [--virtual-digitizer[=SCENARIO]] [--exit-after-ms=N]\n"
+           "  --virtual-digitizer[=SCENARIO]  run on the virtual digitizer, optionally with a scenario file\n"
+           "  --exit-after-ms=N               test aid: answer message boxes with OK and close after N ms\n";
+}

@@ -1,0 +1,26 @@
+// The program's own options, read before the toolkit starts:
+//   --virtual-digitizer[=SCENARIO]  run on the virtual digitizer (optionally a scenario file)
+//   --exit-after-ms=N               test aid: modal boxes are answered with OK at once (their
+//                                   text goes to standard error) and the main window closes
+//                                   after N ms, so an unattended run never waits for a click
+//   --help
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CommandLine {
+public:
+    static constexpr const char* kVirtualDigitizerVariable = "LENSCORE_VIRTUAL_DIGITIZER";
+
+    // False with `error` set on an unknown or malformed option, or a missing scenario file.
+    bool Parse(const std::vector<std::string>& args, std::string& error);
+    // Hands the virtual-digitizer choice to the library (read when it enumerates).
+    void Apply() const;
+    static std::string Usage(const std::string& program);
+
+    bool help = false;
+    bool virtualDigitizer = false;
+    std::string scenario;  // absolute path, empty for the default scenario
+    int exitAfterMs = -1;  // -1: off
+};

@@ -1,0 +1,155 @@
+#include "MainApp.h"
+
+#include "AppPaths.h"
+#include "Config.h"
+#include "CrashReporter.h"
+#include "FrameIntake.h"
+#include "LenscoreDelegate.h"
+#include "MainDialog.h"
+#include "UnattendedDialogs.h"
+
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/snglinst.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+MainApp::MainApp(const CommandLine& options) : m_options(options) {}
+
+MainApp::~MainApp() = default;
+
+bool MainApp::OnInit()
+{
+    // Records made before "error.log" is open are held and written into it first.
+    m_errorLog.Hold();
+    if (m_options.exitAfterMs >= 0) {
+        m_unattended = std::make_unique<UnattendedDialogs>();
+        m_unattended->Register();
+    }
+
+    m_checker = new wxSingleInstanceChecker;
+    if (!wxApp::OnInit())
+        return false;
+    // The lock file is made on first use: the application name and the user, in the home folder.
+    if (m_checker->IsAnotherRunning())
+        return false;
+
+    wxInitAllImageHandlers();
+    Global::g_paths.Fill();
+    Config::LoadFsSettings();
+    Config::LoadUserSettings();
+
+    m_locale = std::make_unique<wxLocale>();
+    if (!Config::SetLanguage(m_locale.get()))
+        return false;
+
+    m_keepAwake.Acquire();
+    if (!m_errorLog.Open(Global::g_paths.errorLogPath))
+        wxLogStatus("Cannot write \"%s\"; the log goes to standard error.", Global::g_paths.errorLogPath);
+
+    // The frame intake receives every frame and keeps the lost-still watch.
+    Global::g_camera.SetFrameCallback(&FrameIntake::OnFrame);
+    Global::g_camera.SetLostWatchReset([] { Global::g_intake.ResetLostWatch(); });
+    if (!Global::g_camera.ConnectDevice())
+        return FailToConnect();
+
+    auto* dialog = new MainDialog(nullptr);
+    SetTopWindow(dialog);
+    dialog->Show();
+    StartExitTimer();
+    return true;
+}
+
+bool MainApp::FailToConnect()
+{
+    wxMessageBox(Global::AppTitle + _(" can not connect with the digitizer!"), Global::AppTitle,
+                 wxOK | wxICON_EXCLAMATION);
+    delete m_checker;
+    m_checker = nullptr;
+    return false;
+}
+
+void MainApp::StartExitTimer()
+{
+    if (m_options.exitAfterMs < 0)
+        return;
+    m_exitTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        if (Global::TheMainDialog)
+            Global::TheMainDialog->Close(true);
+    });
+    m_exitTimer.StartOnce(m_options.exitAfterMs);
+}
+
+int MainApp::OnRun()
+{
+    const std::string appName(Global::AppTitle.utf8_str());
+    const std::string reports(wxFileName(Global::g_paths.dataDir, "crashes").GetFullPath().utf8_str());
+    CrashReporter::InstallInfo info;
+    info.appName = appName.c_str();
+    info.email = "";
+    info.url = "";
+    info.reportRoot = reports.c_str();
+    info.flags = CrashReporter::kAllHandlers;
+    if (CrashReporter::Install(info) != 0) {
+        char text[256];
+        CrashReporter::GetLastErrorText(text, sizeof text);
+        wxMessageBox(wxString::FromUTF8(text), "crInstall error", wxOK | wxCENTRE);
+        return 1;
+    }
+    CrashReporter::AddScreenshot(CrashReporter::kScreenshotJpeg, 95);
+    const std::string errorLog(Global::g_paths.errorLogPath.utf8_str());
+    CrashReporter::AddFile(errorLog.c_str(), "error.log", "log");
+
+    const int result = wxApp::OnRun();
+    CrashReporter::Uninstall();
+    return result != 0 ? 1 : 0;
+}
+
+int MainApp::OnExit()
+{
+    delete m_checker;
+    m_checker = nullptr;
+    return 0;
+}
+
+void MainApp::CleanUp()
+{
+    m_keepAwake.Release();
+    m_errorLog.Close();
+    m_exitTimer.Stop();
+    m_unattended.reset();
+    wxApp::CleanUp();
+}
+
+int main(int argc, char** argv)
+{
+    CommandLine options;
+    std::string error;
+    if (!options.Parse(std::vector<std::string>(argv + 1, argv + argc), error)) {
+        std::fprintf(stderr, "kadrix: %s\n%s", error.c_str(), CommandLine::Usage("kadrix").c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(CommandLine::Usage("kadrix").c_str(), stdout);
+        return 0;
+    }
+    // The library reads this when it enumerates, so it is set before it is loaded.
+    options.Apply();
+
+    wxLog::SetLogLevel(wxLOG_Info);
+    wxDisableAsserts();
+    wxApp::SetInstance(new MainApp(options));
+    // The program's options are its own; the toolkit sees none of them.
+    int toolkitArgc = 1;
+    char* toolkitArgv[] = {argv[0], nullptr};
+    const int result = wxEntry(toolkitArgc, toolkitArgv);
+    // The controller outlives the toolkit: destroy it, then unload the library.
+    Global::g_camera.Release();
+    return result;
+}

@@ -1,0 +1,39 @@
+// The application object: brings the process up in its fixed order, runs the main loop
+// inside the crash reporter, and takes the keep-awake request back at the end.
+#pragma once
+
+#include "CommandLine.h"
+#include "ErrorLog.h"
+#include "KeepAwake.h"
+
+#include <wx/app.h>
+#include <wx/timer.h>
+
+#include <memory>
+
+class UnattendedDialogs;
+class wxLocale;
+class wxSingleInstanceChecker;
+
+class MainApp : public wxApp {
+public:
+    explicit MainApp(const CommandLine& options);
+    ~MainApp() override;
+
+    bool OnInit() override;
+    int OnRun() override;
+    int OnExit() override;
+    void CleanUp() override;
+
+private:
+    bool FailToConnect();
+    void StartExitTimer();
+
+    CommandLine m_options;
+    wxSingleInstanceChecker* m_checker = nullptr;  // owned; deleted in OnExit or on failure
+    std::unique_ptr<wxLocale> m_locale;
+    ErrorLog m_errorLog;
+    KeepAwake m_keepAwake;
+    std::unique_ptr<UnattendedDialogs> m_unattended;  // test aid only
+    wxTimer m_exitTimer;                              // test aid only
+};
