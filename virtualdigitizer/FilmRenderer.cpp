@@ -18,6 +18,8 @@ constexpr int kCellsPerDigit = 6;
 constexpr int kMaxDigits = 6;
 
 constexpr uint8_t kMaskY = 8, kLightY = 236, kBaseY = 16, kFrameLineY = 12, kTextY = 178;
+// The lamp is warm: less blue, more red than neutral.
+constexpr uint8_t kLightU = 115, kLightV = 137;
 
 // Light falls off as 1 - k r^2 along each axis; 8.8 fixed point.
 void FallOff(std::vector<uint16_t>& gain, int count, int strength)
@@ -52,11 +54,6 @@ int DigitCount(int32_t number)
     return digits;
 }
 
-uint8_t Clamp8(int value)
-{
-    return uint8_t(std::clamp(value, 0, 255));
-}
-
 }  // namespace
 
 void FilmRenderer::Render(const Job& job, YuvPlanes* planes)
@@ -68,7 +65,9 @@ void FilmRenderer::Render(const Job& job, YuvPlanes* planes)
         int across = 0;
         RowKind kind = Classify(job, row, &across);
         FillRow(kind, across, planes->Y(row), planes->U(row), planes->V(row));
-        Shade(row, planes->Y(row), planes->U(row), planes->V(row));
+        // The mask stays dark whatever the light does.
+        if (kind != RowKind::Mask)
+            Shade(row, planes->Y(row), planes->U(row), planes->V(row));
     }
     // The encoder reads whole 8-row blocks: repeat the last row into the padding.
     for (int row = job.height; row < planes->paddedHeight; ++row) {
@@ -89,17 +88,25 @@ void FilmRenderer::Prepare(const Job& job)
     m_geometry = FilmGeometry::For(job.kind, job.dpi);
     FallOff(m_columnGain, m_width, 70);
     FallOff(m_rowGain, m_height, 60);
-    m_gain.resize(size_t(m_width));
+    const size_t half = size_t(m_width / 2);
+    m_columnGainHalf.resize(half);
+    for (size_t i = 0; i < half; ++i)
+        m_columnGainHalf[i] = m_columnGain[2 * i];
     m_hole.resize(size_t(m_width));
-    m_pictureRow.resize(size_t(m_width));
-    m_frame.resize(size_t(m_width));
+    m_inPicture.resize(size_t(m_width));
     m_phase.resize(size_t(m_width));
     m_shade.resize(size_t(m_width));
+    m_holeHalf.resize(half);
+    m_inPictureHalf.resize(half);
+    m_pictureV.resize(half);
+    m_glyphBits.resize(size_t(m_width) * kMaxDigits);
 }
 
 void FilmRenderer::BuildColumns(const Job& job)
 {
     const FilmGeometry& g = m_geometry;
+    const int cell = std::max(2, g.pictureWidth / 40);
+    const int textTop = g.pictureLength / 10;
     for (int x = 0; x < m_width; ++x) {
         int64_t along = int64_t(x) * FilmGeometry::kFullWidth / m_width;
         // The film runs top to bottom after the quarter turn: the next frame comes from the left.
@@ -111,10 +118,22 @@ void FilmRenderer::BuildColumns(const Job& job)
         m_hole[size_t(x)] = holeOffset >= -g.holeLength / 2 && holeOffset < g.holeLength - g.holeLength / 2;
         int64_t top = g.pictureLength / 2 - 1 - offset;
         bool inPicture = top >= 0 && top < g.pictureLength && frame >= 0 && frame < job.reelFrames;
-        m_pictureRow[size_t(x)] = int16_t(inPicture ? top : -1);
-        m_frame[size_t(x)] = int32_t(frame);
+        m_inPicture[size_t(x)] = inPicture;
         m_phase[size_t(x)] = uint8_t(top / 2 + frame * 23);
         m_shade[size_t(x)] = uint8_t(inPicture ? top * 90 / g.pictureLength : 0);
+        uint8_t* bits = &m_glyphBits[size_t(x) * kMaxDigits];
+        std::memset(bits, 0, kMaxDigits);
+        int glyphRow = int(top - textTop) / cell;
+        if (inPicture && top >= textTop && glyphRow < kGlyphRows) {
+            int digits = DigitCount(int32_t(frame));
+            for (int d = 0; d < digits; ++d)
+                bits[d] = kGlyphs[DigitOf(int32_t(frame), d, digits)][glyphRow];
+        }
+    }
+    for (int i = 0; i < m_width / 2; ++i) {
+        m_holeHalf[size_t(i)] = m_hole[size_t(2 * i)];
+        m_inPictureHalf[size_t(i)] = m_inPicture[size_t(2 * i)];
+        m_pictureV[size_t(i)] = uint8_t(160 - m_shade[size_t(2 * i)] / 3);
     }
 }
 
@@ -149,8 +168,8 @@ void FilmRenderer::FillRow(RowKind kind, int across, uint8_t* y, uint8_t* u, uin
         return;
     case RowKind::Light:
         std::memset(y, kLightY, size_t(m_width));
-        std::memset(u, 128, size_t(half));
-        std::memset(v, 128, size_t(half));
+        std::memset(u, kLightU, size_t(half));
+        std::memset(v, kLightV, size_t(half));
         return;
     case RowKind::Base:
         std::memset(y, kBaseY, size_t(m_width));
@@ -158,12 +177,7 @@ void FilmRenderer::FillRow(RowKind kind, int across, uint8_t* y, uint8_t* u, uin
         std::memset(v, 131, size_t(half));
         return;
     case RowKind::Holes:
-        for (int x = 0; x < m_width; ++x)
-            y[x] = m_hole[size_t(x)] ? kLightY : kBaseY;
-        for (int i = 0; i < half; ++i) {
-            u[i] = m_hole[size_t(2 * i)] ? 128 : 127;
-            v[i] = m_hole[size_t(2 * i)] ? 128 : 131;
-        }
+        FillHoles(y, u, v);
         return;
     case RowKind::Picture:
         FillPicture(across, y, u, v);
@@ -171,19 +185,38 @@ void FilmRenderer::FillRow(RowKind kind, int across, uint8_t* y, uint8_t* u, uin
     }
 }
 
-void FilmRenderer::FillPicture(int across, uint8_t* y, uint8_t* u, uint8_t* v) const
+void FilmRenderer::FillHoles(uint8_t* __restrict y, uint8_t* __restrict u, uint8_t* __restrict v) const
 {
-    const int half = m_width / 2;
-    const uint8_t rowU = uint8_t(116 + across * 24 / m_geometry.pictureWidth);
-    for (int x = 0; x < m_width; ++x) {
-        bool stripe = uint8_t(across / 2 + m_phase[size_t(x)]) & 0x40;
-        uint8_t value = uint8_t(40 + m_shade[size_t(x)] + (stripe ? 40 : 0));
-        y[x] = m_pictureRow[size_t(x)] < 0 ? kFrameLineY : value;
+    const int width = m_width, half = m_width / 2;
+    const uint8_t* __restrict hole = m_hole.data();
+    const uint8_t* __restrict holeHalf = m_holeHalf.data();
+    for (int x = 0; x < width; ++x)
+        y[x] = hole[x] ? kLightY : kBaseY;
+    for (int i = 0; i < half; ++i) {
+        u[i] = holeHalf[i] ? kLightU : 127;
+        v[i] = holeHalf[i] ? kLightV : 131;
+    }
+}
+
+void FilmRenderer::FillPicture(int across, uint8_t* __restrict y, uint8_t* __restrict u,
+                               uint8_t* __restrict v) const
+{
+    const int width = m_width, half = m_width / 2;
+    const uint8_t rowU = uint8_t(104 + across * 24 / m_geometry.pictureWidth);
+    const uint8_t rowPhase = uint8_t(across / 2);
+    const uint8_t* __restrict phase = m_phase.data();
+    const uint8_t* __restrict shade = m_shade.data();
+    const uint8_t* __restrict inPicture = m_inPicture.data();
+    const uint8_t* __restrict inPictureHalf = m_inPictureHalf.data();
+    const uint8_t* __restrict pictureV = m_pictureV.data();
+    for (int x = 0; x < width; ++x) {
+        uint8_t stripe = uint8_t(rowPhase + phase[x]) & 0x40 ? 40 : 0;
+        uint8_t value = uint8_t(40 + shade[x] + stripe);
+        y[x] = inPicture[x] ? value : kFrameLineY;
     }
     for (int i = 0; i < half; ++i) {
-        bool picture = m_pictureRow[size_t(2 * i)] >= 0;
-        u[i] = picture ? rowU : 127;
-        v[i] = picture ? uint8_t(150 - m_shade[size_t(2 * i)] / 3) : 131;
+        u[i] = inPictureHalf[i] ? rowU : 127;
+        v[i] = inPictureHalf[i] ? pictureV[i] : 131;
     }
     DrawNumbers(across, y);
 }
@@ -194,39 +227,31 @@ void FilmRenderer::DrawNumbers(int across, uint8_t* y) const
 {
     const int cell = std::max(2, m_geometry.pictureWidth / 40);
     const int left = m_geometry.pictureWidth / 10;
-    const int top = m_geometry.pictureLength / 10;
     int column = (across - left) / cell;
     if (across < left || column >= kCellsPerDigit * kMaxDigits || column % kCellsPerDigit == 5)
         return;
-    const int digitIndex = column / kCellsPerDigit;
+    const size_t digit = size_t(column / kCellsPerDigit);
     const int bit = 4 - column % kCellsPerDigit;
-    for (int x = 0; x < m_width; ++x) {
-        int pictureRow = m_pictureRow[size_t(x)];
-        int glyphRow = (pictureRow - top) / cell;
-        if (pictureRow < top || glyphRow >= kGlyphRows)
-            continue;
-        int32_t frame = m_frame[size_t(x)];
-        int digits = DigitCount(frame);
-        if (digitIndex >= digits)
-            continue;
-        if (kGlyphs[DigitOf(frame, digitIndex, digits)][glyphRow] >> bit & 1)
-            y[x] = kTextY;
-    }
+    const uint8_t* __restrict bits = m_glyphBits.data() + digit;
+    uint8_t* __restrict out = y;
+    for (int x = 0; x < m_width; ++x)
+        if (bits[size_t(x) * kMaxDigits] >> bit & 1)
+            out[x] = kTextY;
 }
 
-// Fall-off of the light and the lamp's warm cast (less blue, more red in bright parts).
-void FilmRenderer::Shade(int row, uint8_t* y, uint8_t* u, uint8_t* v)
+// Fall-off of the light towards the corners, for luma and colour alike. Local
+// restrict pointers let the loops vectorise (the planes are bytes, which may alias).
+void FilmRenderer::Shade(int row, uint8_t* __restrict y, uint8_t* __restrict u, uint8_t* __restrict v)
 {
     const uint32_t rowGain = m_rowGain[size_t(row)];
-    for (int x = 0; x < m_width; ++x)
-        m_gain[size_t(x)] = uint16_t(m_columnGain[size_t(x)] * rowGain >> 8);
-    for (int x = 0; x < m_width; ++x)
-        y[x] = uint8_t(y[x] * m_gain[size_t(x)] >> 8);
-    const int half = m_width / 2;
+    const int width = m_width, half = m_width / 2;
+    const uint16_t* __restrict columnGain = m_columnGain.data();
+    const uint16_t* __restrict columnGainHalf = m_columnGainHalf.data();
+    for (int x = 0; x < width; ++x)
+        y[x] = uint8_t(y[x] * uint32_t(uint16_t(columnGain[x] * rowGain >> 8)) >> 8);
     for (int i = 0; i < half; ++i) {
-        int gain = m_gain[size_t(2 * i)];
-        int luma = y[2 * i];
-        u[i] = Clamp8(128 + ((u[i] - 128) * gain >> 8) - (luma * 14 >> 8));
-        v[i] = Clamp8(128 + ((v[i] - 128) * gain >> 8) + (luma * 10 >> 8));
+        int gain = int(columnGainHalf[i] * rowGain >> 8);
+        u[i] = uint8_t(128 + ((u[i] - 128) * gain >> 8));
+        v[i] = uint8_t(128 + ((v[i] - 128) * gain >> 8));
     }
 }

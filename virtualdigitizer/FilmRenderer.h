@@ -36,6 +36,7 @@ private:
     void BuildColumns(const Job& job);
     RowKind Classify(const Job& job, int row, int* across) const;
     void FillRow(RowKind kind, int across, uint8_t* y, uint8_t* u, uint8_t* v) const;
+    void FillHoles(uint8_t* y, uint8_t* u, uint8_t* v) const;
     void FillPicture(int across, uint8_t* y, uint8_t* u, uint8_t* v) const;
     void DrawNumbers(int across, uint8_t* y) const;
     void Shade(int row, uint8_t* y, uint8_t* u, uint8_t* v);
@@ -43,13 +44,17 @@ private:
     FilmGeometry m_geometry;
     int m_width = 0, m_height = 0, m_kind = 0;
     int32_t m_dpi = 0;
-    std::vector<uint16_t> m_columnGain;  // 8.8 fixed point, along
-    std::vector<uint16_t> m_rowGain;     // 8.8 fixed point, across
-    std::vector<uint16_t> m_gain;        // scratch: one row's gain
+    std::vector<uint16_t> m_columnGain;      // 8.8 fixed point, along
+    std::vector<uint16_t> m_columnGainHalf;  // the same at every second column (chroma)
+    std::vector<uint16_t> m_rowGain;         // 8.8 fixed point, across
     // Per column, rebuilt for every frame.
     std::vector<uint8_t> m_hole;         // 1 inside a sprocket hole
-    std::vector<int16_t> m_pictureRow;   // along offset inside the picture from its top, -1 outside
-    std::vector<int32_t> m_frame;        // reel frame of the picture
+    std::vector<uint8_t> m_inPicture;    // 1 inside a picture
     std::vector<uint8_t> m_phase;        // content pattern phase
     std::vector<uint8_t> m_shade;        // content brightness from the picture's top
+    std::vector<uint8_t> m_holeHalf;     // m_hole at every second column
+    std::vector<uint8_t> m_inPictureHalf;
+    std::vector<uint8_t> m_pictureV;     // picture chroma at every second column
+    // Glyph row bits of each digit of the column's frame number (kMaxDigits per column).
+    std::vector<uint8_t> m_glyphBits;
 };

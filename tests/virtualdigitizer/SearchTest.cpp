@@ -69,9 +69,10 @@ TEST_P(SearchTest, FindsTheHoleAndFollowsPositionFeedback)
     EXPECT_EQ(SearchFrame(2, &hole), FrameSearch::kOffPosition);
     // PosFeedback: (frame mod 10) x 4096 + the hole's centre row.
     Write(0x0085, 2 * 4096 + (hole.Top + hole.Bottom) / 2);
+    // One frame may have been on its way while the feedback went out.
     int32_t next = 0;
     ASSERT_TRUE(m_frames.WaitFor([&](const auto& frames) {
-        next = TrailerOf(frames.back()).frameNumber + 1;
+        next = TrailerOf(frames.back()).frameNumber + 2;
         return true;
     }));
     EXPECT_EQ(SearchFrame(next, &hole), FrameSearch::kFound);
