@@ -382,8 +382,17 @@ void ResizeSamples(const STImage& src, STImage& dst)
         const uint32_t fy = static_cast<uint32_t>(sy % 100);
         const uint32_t* t = top.data();
         const uint32_t* b = bottom.data();
-        for (size_t k = 0; k < rowSamples; ++k)
-            out[k] = static_cast<Sample>((t[k] * (100 - fy) + b[k] * fy) / 10000u);
+        if constexpr (sizeof(Sample) == 1) {
+            // 8-bit sums stay below 2 550 001, where (x + 0.5) / 10000 in float truncates
+            // exactly like the integer division (checked over the whole range) and
+            // vectorises far better.
+            for (size_t k = 0; k < rowSamples; ++k)
+                out[k] = static_cast<Sample>(
+                    static_cast<uint32_t>((static_cast<float>(t[k] * (100 - fy) + b[k] * fy) + 0.5f) * 0.0001f));
+        } else {
+            for (size_t k = 0; k < rowSamples; ++k)
+                out[k] = static_cast<Sample>((t[k] * (100 - fy) + b[k] * fy) / 10000u);
+        }
         out += rowSamples;
     }
 }

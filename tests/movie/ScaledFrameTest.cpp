@@ -68,3 +68,10 @@ TEST(ScaledFrame, ResizeFromEqualsTheHundredthsFormula)
         }
     }
 }
+
+TEST(ScaledFrame, EightBitDivisionShortcutIsExactOverItsRange)
+{
+    // Every 8-bit blend sum lies in 0 .. 255 x 100 x 100.
+    for (uint32_t x = 0; x <= 2550000; ++x)
+        ASSERT_EQ(static_cast<uint32_t>((static_cast<float>(x) + 0.5f) * 0.0001f), x / 10000) << x;
+}
