@@ -1,5 +1,6 @@
 #include "MovieCombiner.h"
 
+#include "CombinePipeline.h"
 #include "MovieFrameComposer.h"
 #include "SplitMovieWriter.h"
 
@@ -130,13 +131,12 @@ void MovieCombiner::Finish(CombineResult::Outcome outcome, const wxString& detai
 
 void MovieCombiner::WriteFrames(MovieFrameComposer& composer, SplitMovieWriter& writer)
 {
-    MovieFrameComposer::Frame frame;
+    CombinePipeline frames(composer, m_frameList, m_job.threads);
     std::vector<uint8_t> jpeg;
     for (int j = 0; j < static_cast<int>(m_frameList.size()); ++j) {
         if (!Progress(j))
             return Finish(CombineResult::Outcome::kAborted, "aborted");
-        const wxString& path = m_frameList[static_cast<size_t>(j)];
-        if (path.empty() || !composer.Load(path, frame) || !composer.PasteAndEncode(frame, jpeg)) {
+        if (!frames.Next(jpeg)) {
             ++m_result.framesSkipped;
             continue;
         }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 // The canvas is RGB: a grey frame is spread over three channels.
@@ -58,10 +59,24 @@ bool MovieFrameComposer::Load(const wxString& path, Frame& frame) const
     return !frame.place.IsEmpty() && frame.scaled.ResizeFrom(frame.decoded, frame.place.width, frame.place.height);
 }
 
+bool MovieFrameComposer::Encode(const STImage& picture, std::vector<uint8_t>& jpeg) const
+{
+    return picture.EncodeJpeg(jpeg, m_quality, false) && !jpeg.empty();
+}
+
 bool MovieFrameComposer::PasteAndEncode(const Frame& frame, std::vector<uint8_t>& jpeg)
 {
     if (!Ready())
         return false;
     m_canvas.Paste(frame.place.x, frame.place.y, frame.scaled);
-    return m_canvas.EncodeJpeg(jpeg, m_quality, false) && !jpeg.empty();
+    return Encode(m_canvas, jpeg);
+}
+
+bool MovieFrameComposer::PasteAndCopy(const Frame& frame, STImage& copy)
+{
+    if (!Ready() || !copy.Allocate(m_canvas.width, m_canvas.height, m_canvas.bits, m_canvas.channels))
+        return false;
+    m_canvas.Paste(frame.place.x, frame.place.y, frame.scaled);
+    std::memcpy(copy.data, m_canvas.data, m_canvas.BufferSize());
+    return true;
 }

@@ -30,6 +30,9 @@ public:
     bool Load(const wxString& path, Frame& frame) const;
     // Paste a loaded frame onto the canvas and encode the canvas into jpeg.
     bool PasteAndEncode(const Frame& frame, std::vector<uint8_t>& jpeg);
+    // The same in two steps, for encoding a copy while the canvas takes the next frame.
+    bool PasteAndCopy(const Frame& frame, STImage& copy);
+    bool Encode(const STImage& picture, std::vector<uint8_t>& jpeg) const;
     const STImage& Canvas() const { return m_canvas; }
 
     // The largest rectangle of the picture's aspect inside output, centred.

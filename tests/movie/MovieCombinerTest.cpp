@@ -305,3 +305,43 @@ TEST(CombineJob, SplitSelectionGivesTheLimits)
     EXPECT_EQ(CombineJob::SplitLimitForSelection(1), 1000000000u);
     EXPECT_EQ(CombineJob::SplitLimitForSelection(2), 0u);
 }
+
+TEST_F(MovieCombinerTest, ThreadsMakeTheSameMovieAsOneThread)
+{
+    // Frames of changing shapes, so each picture depends on the canvas the earlier ones left.
+    const int sizes[][2] = {{64, 36}, {30, 40}, {50, 20}, {1, 1}, {40, 30}, {20, 60}, {64, 36}, {33, 17}, {9, 90}};
+    for (int n = 0; n < 9; ++n)
+        plan.AddFrame(n, sizes[n][0], sizes[n][1], static_cast<uint8_t>(30 * n), 100, static_cast<uint8_t>(250 - 25 * n));
+    plan.AddRawFrame(4, "broken");
+    PlanOnDisk::AppendTrailer(plan.FramePath(5), 3, 4, 100, 100);
+    std::vector<uint8_t> reference;
+    for (int threads : {1, 2, 3, 8}) {
+        CombineJob job = plan.Job(10);
+        job.threads = threads;
+        MovieCombiner combiner(job);
+        ASSERT_TRUE(combiner.CombineToAvi(64, 36)) << combiner.Result().detail;
+        EXPECT_EQ(combiner.Result().framesWritten, 8);
+        const std::vector<uint8_t> movie = ReadWholeFile(plan.MoviePath());
+        if (reference.empty())
+            reference = movie;
+        else
+            EXPECT_EQ(movie, reference) << threads << " threads";
+    }
+    EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 64, 36, 18, 8));
+}
+
+TEST_F(MovieCombinerTest, AbortWithThreadsStopsAtTheSameFrame)
+{
+    AddFrames(12);
+    for (int threads : {1, 3}) {
+        CombineCallbacks callbacks;
+        callbacks.progress = [](int frame, int) { return frame < 4; };
+        CombineJob job = plan.Job(12);
+        job.threads = threads;
+        MovieCombiner combiner(job, callbacks);
+        EXPECT_FALSE(combiner.CombineToAvi(160, 90));
+        EXPECT_EQ(combiner.Result().outcome, CombineResult::Outcome::kAborted);
+        EXPECT_EQ(combiner.Result().framesWritten, 4);
+        EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 160, 90, 18, 4)) << threads << " threads";
+    }
+}

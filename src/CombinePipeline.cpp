@@ -1,0 +1,118 @@
+#include "CombinePipeline.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include <wx/log.h>
+
+CombinePipeline::CombinePipeline(MovieFrameComposer& composer, const std::vector<wxString>& frames, int threads)
+    : m_composer(composer), m_frames(frames)
+{
+    const int count = ThreadCount(threads);
+    if (count <= 1)
+        return;
+    m_window = 2 * count;
+    try {
+        for (int i = 0; i < count; ++i)
+            m_workers.emplace_back(&CombinePipeline::Work, this);
+    } catch (const std::system_error& error) {
+        // Fewer helpers than asked (or none) still make the same movie.
+        wxLogStatus("CombinePipeline: started %zu of %d threads: %s", m_workers.size(), count, error.what());
+    }
+}
+
+CombinePipeline::~CombinePipeline()
+{
+    Stop();
+}
+
+int CombinePipeline::ThreadCount(int requested)
+{
+    if (requested > 0)
+        return requested;
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+}
+
+void CombinePipeline::Stop()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+    m_workers.clear();
+}
+
+bool CombinePipeline::Take(int& frame)
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    const int total = static_cast<int>(m_frames.size());
+    m_changed.wait(hold, [&] { return m_stopping || m_taken >= total || m_taken < m_consumed + m_window; });
+    if (m_stopping || m_taken >= total)
+        return false;
+    frame = m_taken++;
+    return true;
+}
+
+bool CombinePipeline::WaitForPasteTurn(int frame)
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_changed.wait(hold, [&] { return m_stopping || m_pasteTurn == frame; });
+    return !m_stopping;
+}
+
+void CombinePipeline::Deliver(int frame, Made made)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_made.emplace(frame, std::move(made));
+    }
+    m_changed.notify_all();
+}
+
+void CombinePipeline::Work()
+{
+    MovieFrameComposer::Frame frame;
+    STImage canvas;
+    int n = 0;
+    while (Take(n)) {
+        const wxString& path = m_frames[static_cast<size_t>(n)];
+        const bool loaded = !path.empty() && m_composer.Load(path, frame);
+        if (!WaitForPasteTurn(n))
+            return;
+        // Our turn: no other thread touches the composer's canvas now.
+        const bool pasted = loaded && m_composer.PasteAndCopy(frame, canvas);
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            ++m_pasteTurn;
+        }
+        m_changed.notify_all();
+        Made made;
+        made.ok = pasted && m_composer.Encode(canvas, made.jpeg);
+        Deliver(n, std::move(made));
+    }
+}
+
+bool CombinePipeline::Next(std::vector<uint8_t>& jpeg)
+{
+    const int n = m_next++;
+    if (n >= static_cast<int>(m_frames.size()))
+        return false;
+    if (m_workers.empty()) {
+        const wxString& path = m_frames[static_cast<size_t>(n)];
+        return !path.empty() && m_composer.Load(path, m_frame) && m_composer.PasteAndEncode(m_frame, jpeg);
+    }
+    Made made;
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_changed.wait(hold, [&] { return m_made.count(n) > 0; });
+        made = std::move(m_made[n]);
+        m_made.erase(n);
+        m_consumed = n + 1;
+    }
+    m_changed.notify_all();
+    jpeg.swap(made.jpeg);
+    return made.ok;
+}

@@ -1,0 +1,64 @@
+// Makes a combine's movie frames ahead of the writer on worker threads. Loading and
+// scaling run freely in parallel; pasting onto the shared canvas happens strictly in frame
+// order (each frame's picture depends on the ones before it); each pasted canvas is copied
+// and encoded in parallel again. The caller takes the frames in order with Next, so the
+// movie's bytes are the same as when every step runs one after another. At most `window`
+// frames are in flight, so memory does not grow with the length of the film.
+// With one thread everything runs inside Next on the caller's thread.
+#pragma once
+
+#include "MovieFrameComposer.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <wx/string.h>
+
+class CombinePipeline {
+public:
+    // frames: one path per frame, empty for a missing one. threads 0: as many as the
+    // machine has, at most four.
+    CombinePipeline(MovieFrameComposer& composer, const std::vector<wxString>& frames, int threads);
+    ~CombinePipeline();
+    CombinePipeline(const CombinePipeline&) = delete;
+    CombinePipeline& operator=(const CombinePipeline&) = delete;
+
+    // The next frame's JPEG in order; false when that frame is skipped (missing,
+    // unreadable or not encodable).
+    bool Next(std::vector<uint8_t>& jpeg);
+    int Threads() const { return static_cast<int>(m_workers.size()); }
+
+private:
+    struct Made {
+        bool ok = false;
+        std::vector<uint8_t> jpeg;
+    };
+
+    static int ThreadCount(int requested);
+    void Work();
+    bool Take(int& frame);
+    bool WaitForPasteTurn(int frame);
+    void Deliver(int frame, Made made);
+    void Stop();
+
+    MovieFrameComposer& m_composer;
+    const std::vector<wxString>& m_frames;
+    int m_next = 0;                    // caller's thread only: the frame Next hands out
+    MovieFrameComposer::Frame m_frame;  // caller's thread only, without workers
+
+    // Guarded by m_lock; the canvas belongs to the worker whose frame is m_pasteTurn.
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_taken = 0;
+    int m_pasteTurn = 0;
+    int m_consumed = 0;
+    int m_window = 0;
+    bool m_stopping = false;
+    std::map<int, Made> m_made;
+
+    std::vector<std::thread> m_workers;
+};
