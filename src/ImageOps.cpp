@@ -56,13 +56,18 @@ int MeanLevel(const CIP_RawImg& picture, const Window& w)
 // e = 1000 - s (1000 - k); new value = (int)(e v / 1000), limited to 0 .. 255. Plain
 // float arrays, so the compiler makes vector code with the same single-precision
 // results as sample by sample.
+// Then the white-balance gain of the sample's channel: min(255, trunc(v x gain)), as the
+// colour matrix does it (a gain of 1 leaves v as it is).
 inline __attribute__((always_inline)) void ShadeSamplesBody(const float* s, const float* gap, const float* value,
-                                                            uint8_t* out, size_t n)
+                                                            const float* gain, uint8_t* out, size_t n)
 {
     for (size_t i = 0; i < n; ++i) {
         const float e = 1000.0f - s[i] * gap[i];
-        const int v = static_cast<int>(e * value[i] / 1000.0f);
-        out[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+        int v = static_cast<int>(e * value[i] / 1000.0f);
+        v = v < 0 ? 0 : (v > 255 ? 255 : v);
+        const float balanced = static_cast<float>(v) * gain[i];
+        const float limited = balanced < 0.0f ? 0.0f : (balanced > 255.0f ? 255.0f : balanced);
+        out[i] = static_cast<uint8_t>(static_cast<int>(limited));
     }
 }
 
@@ -79,15 +84,16 @@ inline __attribute__((always_inline)) void LookUpSamplesBody(const float* gapOf,
 
 // Each body once for any x86-64 and once with AVX2, chosen at run time. (Chosen by a
 // plain test rather than an ifunc resolver, which runs before the sanitizers' runtime.)
-void ShadeSamplesPlain(const float* s, const float* gap, const float* value, uint8_t* out, size_t n)
+void ShadeSamplesPlain(const float* s, const float* gap, const float* value, const float* gain, uint8_t* out,
+                       size_t n)
 {
-    ShadeSamplesBody(s, gap, value, out, n);
+    ShadeSamplesBody(s, gap, value, gain, out, n);
 }
 
 __attribute__((target("avx2"))) void ShadeSamplesAvx2(const float* s, const float* gap, const float* value,
-                                                      uint8_t* out, size_t n)
+                                                      const float* gain, uint8_t* out, size_t n)
 {
-    ShadeSamplesBody(s, gap, value, out, n);
+    ShadeSamplesBody(s, gap, value, gain, out, n);
 }
 
 void LookUpSamplesPlain(const float* gapOf, const uint8_t* levels, const uint8_t* pixels, float* gap, float* value,
@@ -108,9 +114,9 @@ bool HasAvx2()
     return has;
 }
 
-void ShadeSamples(const float* s, const float* gap, const float* value, uint8_t* out, size_t n)
+void ShadeSamples(const float* s, const float* gap, const float* value, const float* gain, uint8_t* out, size_t n)
 {
-    (HasAvx2() ? ShadeSamplesAvx2 : ShadeSamplesPlain)(s, gap, value, out, n);
+    (HasAvx2() ? ShadeSamplesAvx2 : ShadeSamplesPlain)(s, gap, value, gain, out, n);
 }
 
 void LookUpSamples(const float* gapOf, const uint8_t* levels, const uint8_t* pixels, float* gap, float* value,
@@ -123,8 +129,8 @@ void LookUpSamples(const float* gapOf, const uint8_t* levels, const uint8_t* pix
 // are looked up first, then the arithmetic runs over whole arrays.
 class ShadingRow {
 public:
-    // post: per-channel tables applied to the corrected samples (white balance), or null.
-    ShadingRow(const ShadingParams& params, const uint8_t (*post)[256]) : m_post(post)
+    // gains: the white balance of R, G and B applied to the corrected samples.
+    ShadingRow(const ShadingParams& params, const float gains[3]) : m_gains{gains[0], gains[1], gains[2]}
     {
         for (int level = 0; level < 256; ++level) {
             m_strength[level] = Strength(level, params.fullCorrection);
@@ -139,27 +145,23 @@ public:
             m_s.resize(n);
             m_gap.resize(n);
             m_value.resize(n);
+            m_gainOfSample.resize(n);
+            for (size_t i = 0; i < n; ++i)
+                m_gainOfSample[i] = m_gains[i % 3];
         }
         for (size_t i = 0; i < n; i += 3) {
             const float s = m_strength[(pixels[i] + pixels[i + 1] + pixels[i + 2]) / 3];
             m_s[i] = m_s[i + 1] = m_s[i + 2] = s;
         }
         LookUpSamples(m_gainGap, levels, pixels, m_gap.data(), m_value.data(), n);
-        ShadeSamples(m_s.data(), m_gap.data(), m_value.data(), pixels, n);
-        if (!m_post)
-            return;
-        for (size_t i = 0; i < n; i += 3) {
-            pixels[i] = m_post[0][pixels[i]];
-            pixels[i + 1] = m_post[1][pixels[i + 1]];
-            pixels[i + 2] = m_post[2][pixels[i + 2]];
-        }
+        ShadeSamples(m_s.data(), m_gap.data(), m_value.data(), m_gainOfSample.data(), pixels, n);
     }
 
 private:
-    const uint8_t (*m_post)[256];
+    float m_gains[3];
     float m_strength[256];
     float m_gainGap[256];
-    std::vector<float> m_s, m_gap, m_value;
+    std::vector<float> m_s, m_gap, m_value, m_gainOfSample;
 };
 
 uint8_t Level(float v)
@@ -207,14 +209,14 @@ int ImageOps::BuildShadingTable(const CIP_RawImg& reference, ShadingParams& para
 
 namespace {
 
-int Shade(CIP_RawImg& picture, const ShadingParams& params, const uint8_t (*post)[256])
+int Shade(CIP_RawImg& picture, const ShadingParams& params, const float gains[3])
 {
     if (!picture.IsComplete())
         return ImageOps::kApplyPictureIncomplete;
     if (!params.HasTable() || params.tableWidth != picture.width || params.tableHeight != picture.height ||
         params.levels->size() != static_cast<size_t>(picture.width) * picture.height * 3)
         return ImageOps::kApplyParamsIncomplete;
-    ShadingRow row(params, post);
+    ShadingRow row(params, gains);
     const Window w = WindowOf(params, picture.width, picture.height);
     for (int y = w.y0; y < w.y1; ++y) {
         const size_t start = (static_cast<size_t>(y) * picture.width + w.x0) * 3;
@@ -227,18 +229,18 @@ int Shade(CIP_RawImg& picture, const ShadingParams& params, const uint8_t (*post
 
 int ImageOps::ApplyShading(CIP_RawImg& picture, const ShadingParams& params)
 {
-    return Shade(picture, params, nullptr);
+    const float unity[3] = {1.0f, 1.0f, 1.0f};
+    return Shade(picture, params, unity);
 }
 
 int ImageOps::ApplyShadingAndGains(CIP_RawImg& picture, const ShadingParams& params, const ColourMatrix& gains)
 {
     if (!IsGainOnly(gains)) {
-        const int result = Shade(picture, params, nullptr);
+        const int result = ApplyShading(picture, params);
         return result != kOk ? result : ApplyColourMatrix(picture, picture, gains);
     }
-    uint8_t lut[3][256];
-    GainTables(gains, lut);
-    return Shade(picture, params, lut);
+    const float diagonal[3] = {gains[0], gains[6], gains[12]};
+    return Shade(picture, params, diagonal);
 }
 
 ImageOps::ColourMatrix ImageOps::MakeGainMatrix(float r, float g, float b)
