@@ -116,6 +116,22 @@ void SetUpPaths(const std::string& folder)
     Global::g_settings.algoHole = 1;
 }
 
+// A private data folder with a calibration picture, and the intake's host, for one benchmark.
+struct BenchSetting {
+    explicit BenchSetting(IIntakeHost* host = nullptr) : folder(PrivateFolder())
+    {
+        SetUpPaths(folder);
+        WriteCalibrationPicture(folder);
+        Global::g_intake.SetHost(host);
+    }
+    ~BenchSetting()
+    {
+        Global::g_intake.SetHost(nullptr);
+        std::filesystem::remove_all(folder);
+    }
+    std::string folder;
+};
+
 void JpegEncodeCrop(benchmark::State& state)
 {
     wxImage crop(1182, 868);
@@ -133,12 +149,9 @@ BENCHMARK(JpegEncodeCrop)->Unit(benchmark::kMillisecond);
 
 void CapturedStillPath(benchmark::State& state)
 {
-    const std::string folder = PrivateFolder();
-    SetUpPaths(folder);
-    WriteCalibrationPicture(folder);
     BenchServices services;
     BenchOwner owner;
-    Global::g_intake.SetHost(&services);
+    BenchSetting setting(&services);
     BenchFrame frame;
     int saved = 0;
     for (auto _ : state) {
@@ -149,8 +162,6 @@ void CapturedStillPath(benchmark::State& state)
     }
     state.counters["saved"] = services.counter;
     state.counters["found"] = services.counter == saved ? 1 : 0;
-    Global::g_intake.SetHost(nullptr);
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(CapturedStillPath)->Unit(benchmark::kMillisecond);
 
@@ -171,18 +182,13 @@ BENCHMARK(FrameSearch)->Unit(benchmark::kMillisecond);
 
 void PreviewPath(benchmark::State& state)
 {
-    const std::string folder = PrivateFolder();
-    SetUpPaths(folder);
-    WriteCalibrationPicture(folder);
     BenchServices services;
     services.mode = 1;
-    Global::g_intake.SetHost(&services);
+    BenchSetting setting(&services);
     BenchFrame frame;
     for (auto _ : state)
         frame.Deliver(10);
     state.SetItemsProcessed(state.iterations());  // items per second = preview frames per second
-    Global::g_intake.SetHost(nullptr);
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(PreviewPath)->Unit(benchmark::kMillisecond);
 
@@ -236,14 +242,11 @@ BENCHMARK(IntakeTurn)->Unit(benchmark::kMillisecond);
 
 void StillAdjustments(benchmark::State& state)
 {
-    const std::string folder = PrivateFolder();
-    SetUpPaths(folder);
-    WriteCalibrationPicture(folder);
+    BenchSetting setting;
     BenchFrame frame;
     wxImage still = FrameIntake::TurnFrame(frame.pixels.data(), kFrameW, kFrameH);
     for (auto _ : state)
         benchmark::DoNotOptimize(ApplyImageAdjustments(still, 3));
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(StillAdjustments)->Unit(benchmark::kMillisecond);
 }

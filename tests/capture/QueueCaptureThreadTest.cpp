@@ -11,6 +11,7 @@
 
 #include <wx/filename.h>
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -90,7 +91,7 @@ public:
     int firmware = 8195;
     bool plus = false;
     int closes = 0;
-    int counter = 0;
+    std::atomic<int> counter{0};  // the worker's thread advances it, the test reads it
     int dirs = 1;
     wxRect found{400, 110, 1160, 852};
     std::deque<int> results;
