@@ -53,7 +53,7 @@ void FakeCameraDevice::Produce(FrameSink sink)
     size_t bytes = format.subtype == kSubtypeRGB24 ? 3u : 2u;
     std::vector<uint8_t> frame(static_cast<size_t>(format.width) * static_cast<size_t>(format.height) * bytes, 0x80);
     while (streaming_) {
-        if (sink)
+        if (sink && !*script_.silent)
             sink(frame.data(), frame.size());
         std::this_thread::sleep_for(std::chrono::milliseconds(script_.frameIntervalMs));
     }

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -30,6 +31,8 @@ public:
         HRESULT startResult = S_OK;
         int frameIntervalMs = 5;
         std::map<int32_t, int32_t> registers;
+        // While set, a streaming device sends nothing (shared by every handle of the device).
+        std::shared_ptr<std::atomic<bool>> silent = std::make_shared<std::atomic<bool>>(false);
     };
 
     explicit FakeCameraDevice(Script script);

@@ -225,6 +225,37 @@ TEST_F(GraphFixture, CaptureStillRefusalsAndFailures)
     EXPECT_EQ(notify_.Messages(), (std::vector<Msg>{{MSG_CAPTURE_DONE, 0, 1}}));
 }
 
+TEST_F(GraphFixture, CaptureStillTimesOutWhenNoStillArrives)
+{
+    struct Case {
+        FakeCameraDevice::Script script;
+    };
+    const Case cases[] = {
+        {FakeDevices::Digitizer()},
+        {Kind(L"LNX:USB#VID_1D6B&PID_0102#1-1#VIDEO0", kSubtypeYUY2)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Open({c.script}), S_OK);
+        *c.script.silent = true;
+        notify_.Clear();
+        log_.Clear();
+        EXPECT_EQ(graph_->CaptureStill(), 1);
+        std::vector<Msg> expected;
+        for (intptr_t step = 1; step <= 4; ++step)
+            expected.push_back({MSG_CAPTURE_STEP, 0, step});
+        expected.push_back({MSG_CAPTURE_DONE, 0, 1});
+        EXPECT_EQ(notify_.Messages(), expected);
+        EXPECT_EQ(log_.Lines(), (Lines{"CaptureThreadFunction(): Save to STImage time out."}));
+        int32_t step = -1;
+        EXPECT_EQ(graph_->GetCaptureStep(&step), 0);
+        EXPECT_EQ(step, 0);
+        EXPECT_EQ(graph_->RequestStill(), 0);  // failed (2) until ResetStill
+        *c.script.silent = false;
+        graph_->ResetStill();
+        graph_->CloseGraph();
+    }
+}
+
 TEST_F(GraphFixture, RemovalOfTheOpenDevice)
 {
     struct Case {
