@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <ostream>
+
 namespace {
 
 // The read defaults of fs.ini, as a record.
@@ -115,6 +117,10 @@ struct BadFile {
     const char* name;
     std::string bytes;
 };
+void PrintTo(const BadFile& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class BadFileTest : public SettingsFixture, public testing::WithParamInterface<BadFile> {};
 

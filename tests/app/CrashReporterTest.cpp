@@ -9,6 +9,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include <ostream>
+
 namespace {
 
 enum class Crash { Segv, Terminate, ThreadStackOverflow };
@@ -53,6 +55,10 @@ struct CrashCase {
     int signal;
     const char* signalLine;
 };
+void PrintTo(const CrashCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class CrashReporterTest : public testing::TestWithParam<CrashCase> {};
 

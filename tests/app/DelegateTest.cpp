@@ -10,6 +10,8 @@
 
 #include <cwchar>
 
+#include <ostream>
+
 namespace {
 
 class NullSink : public LenscoreEventSink {
@@ -60,6 +62,10 @@ struct Search {
     bool found;
     int index;
 };
+void PrintTo(const Search& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class DeviceSearchTest : public DelegateTest, public testing::WithParamInterface<Search> {};
 
@@ -131,6 +137,10 @@ struct Model {
     int previewSize;                 // size index of InitGraph(mode 0)
     std::vector<std::string> switchCalls;  // what SwitchToCapture sends
 };
+void PrintTo(const Model& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class ModelTest : public DelegateTest, public testing::WithParamInterface<Model> {};
 
@@ -232,6 +242,10 @@ struct Exposures {
     int firmware;
     std::vector<std::string> calls;
 };
+void PrintTo(const Exposures& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class ExposureTest : public DelegateTest, public testing::WithParamInterface<Exposures> {};
 
@@ -322,6 +336,10 @@ struct Still {
     std::vector<uint8_t> bytes;
     std::vector<uint8_t> rgb;  // both pixels
 };
+void PrintTo(const Still& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class StillTest : public DelegateTest, public testing::WithParamInterface<Still> {};
 
@@ -363,6 +381,10 @@ struct Load {
     std::string libraryBytes;  // written into the scratch folder when not empty
     std::vector<std::string> lines;
 };
+void PrintTo(const Load& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class LoadTest : public testing::TestWithParam<Load> {};
 

@@ -128,6 +128,17 @@ TEST_F(GuiSmokeTest, StartsWithFreshDataFolderAndEmptiesTheLog)
     EXPECT_EQ(std::string::npos, run.err.find("Language")) << "no language dialog expected";
 }
 
+TEST_F(GuiSmokeTest, RunsOnTheVirtualDigitizer)
+{
+    dir.Write(DataFile("config.ini"), "[Config]\nLanguageID=89\n");
+    const Outcome run = Start({"--virtual-digitizer", "--exit-after-ms=2000"});
+    ExpectCameUpOrReportedClearly(run);
+    // Closing the window writes the settings back.
+    if (run.code == 0) {
+        EXPECT_NE(std::string::npos, dir.Read(DataFile("config.ini")).find("[Uniform]\nEnable=0")) << run.err;
+    }
+}
+
 TEST_F(GuiSmokeTest, FirstStartAsksForTheLanguageAndStoresIt)
 {
     const Outcome run = Start({"--exit-after-ms=1500"});

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <ostream>
+
 namespace {
 
 int g_dialogCalls = 0;
@@ -64,6 +66,10 @@ struct FirstStart {
     int row;
     int stored;
 };
+void PrintTo(const FirstStart& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class FirstStartTest : public LanguageTest, public testing::WithParamInterface<FirstStart> {};
 

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include <ostream>
+
 namespace {
 
 struct Options {
@@ -25,6 +27,10 @@ struct Options {
     bool virtualDigitizer;
     int exitAfterMs;
 };
+void PrintTo(const Options& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 class CommandLineTest : public testing::TestWithParam<Options> {};
 
