@@ -22,7 +22,11 @@
 
 MainApp::MainApp(const CommandLine& options) : m_options(options) {}
 
-MainApp::~MainApp() = default;
+MainApp::~MainApp()
+{
+    // OnExit is not called when start-up ends early (another instance, no locale).
+    delete m_checker;
+}
 
 bool MainApp::OnInit()
 {

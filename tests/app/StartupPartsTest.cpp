@@ -167,7 +167,7 @@ TEST(LenscoreNotifier, DeliversOnTheGuiThreadInPostingOrder)
     library.join();
     EXPECT_TRUE(receiver.calls.empty());  // nothing is called on the posting thread
 
-    wxTheApp->ProcessPendingEvents();
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
     const std::vector<std::string> want = {"step 1", "step 6", "done 1 0", "lost", "closed"};
     EXPECT_EQ(want, receiver.calls);
     EXPECT_TRUE(receiver.allOnMainThread);
@@ -180,7 +180,7 @@ TEST(LenscoreNotifier, QueuedMessagesDieWithTheNotifier)
         LenscoreNotifier notifier(receiver);
         notifier.Target()->post(notifier.Target()->context, MSG_DEVICE_LOST, 0, 0);
     }
-    wxTheApp->ProcessPendingEvents();
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
     EXPECT_TRUE(receiver.calls.empty());
 }
 
