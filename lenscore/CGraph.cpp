@@ -58,8 +58,9 @@ void ShowFormatFailure()
 {
     const char* text = "Set format failed. Use default camera";
     WriteLog("%s", text);
-    if (wxTheApp != nullptr)
-        wxTheApp->CallAfter([text] { wxMessageBox(text); });
+    wxAppConsole* app = wxAppConsole::GetInstance();  // a console front has no wxApp
+    if (app != nullptr && app->IsGUI())
+        app->CallAfter([text] { wxMessageBox(text); });
 }
 
 }  // namespace

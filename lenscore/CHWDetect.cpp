@@ -217,8 +217,9 @@ void CHWDetect::OnDeviceChange(const std::wstring& interfaceName, bool arrived)
         return;
     // The teardown belongs on the GUI thread, as every other close; a console program has
     // no event loop, and the library's removal worker does it there.
-    if (wxTheApp != nullptr && wxTheApp->IsMainLoopRunning()) {
-        wxTheApp->CallAfter([cut] { HandleRemoval(cut); });
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    if (app != nullptr && wxAppConsole::IsMainLoopRunning()) {
+        app->CallAfter([cut] { HandleRemoval(cut); });
         return;
     }
     Worker().Post([cut] { HandleRemoval(cut); });

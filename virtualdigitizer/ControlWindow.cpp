@@ -22,7 +22,8 @@ wxWeakRef<ControlWindow>& Shown()
 
 bool GuiRunning()
 {
-    return wxTheApp && wxTheApp->IsGUI();
+    wxAppConsole* app = wxAppConsole::GetInstance();  // a console front has no wxApp
+    return app && app->IsGUI();
 }
 
 constexpr int kCalibrationResults[] = {-1, 0, 513, 1024, 1025};

@@ -191,6 +191,8 @@ int RunCapture(const std::vector<std::string>& input)
     CaptureArgs parsed;
     if (!CliBinding::TakeVirtualDigitizerOption(args, error) || !ParseArgs(args, parsed, error))
         return Fail(error, 2);
+    // The sink outlives the binding: closing the graph at the end still posts to it.
+    CliNotifySink sink;
     CliBinding binding;
     if (!binding.Bind(error))
         return Fail(error);
@@ -202,7 +204,6 @@ int RunCapture(const std::vector<std::string>& input)
     if (free >= 0 && CaptureSession::CheckDisk(free) == CaptureSession::DiskCheck::Under12)
         std::fprintf(stderr, "kadrix-cli capture: less than 12 GiB free, a whole reel may not fit\n");
 
-    CliNotifySink sink;
     // The console has no preview control; the delegate only needs to know that the capture
     // context is complete and never draws into it (the command's intake host repaints nothing).
     static char headlessPreview;
