@@ -92,7 +92,9 @@ void BM_EncodeRgbScanlines(benchmark::State& state)
 }
 BENCHMARK(BM_EncodeRgbScanlines)->Unit(benchmark::kMillisecond);
 
-void BM_RenderAndEncodeMjpg(benchmark::State& state)
+// Renders a full frame and turns it into the stream format the way the device does.
+template <typename Encode>
+void RenderAndEncode(benchmark::State& state, Encode encode)
 {
     FilmRenderer renderer;
     YuvPlanes planes;
@@ -100,25 +102,25 @@ void BM_RenderAndEncodeMjpg(benchmark::State& state)
     int64_t position = 0;
     for (auto _ : state) {
         renderer.Render(FullJob(position += 900), &planes);
-        FrameEncoder::EncodeMjpg(planes, StatusTrailer(), &out);
+        encode(planes, StatusTrailer(), &out);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_RenderAndEncodeMjpg(benchmark::State& state)
+{
+    RenderAndEncode(state, [](const YuvPlanes& planes, const StatusTrailer& status, std::vector<uint8_t>* out) {
+        FrameEncoder::EncodeMjpg(planes, status, out);
+    });
 }
 BENCHMARK(BM_RenderAndEncodeMjpg)->Unit(benchmark::kMillisecond);
 
 void BM_RenderAndPackUyvy(benchmark::State& state)
 {
-    FilmRenderer renderer;
-    YuvPlanes planes;
-    std::vector<uint8_t> out;
-    int64_t position = 0;
-    for (auto _ : state) {
-        renderer.Render(FullJob(position += 900), &planes);
-        FrameEncoder::PackUyvy(planes, StatusTrailer(), &out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    RenderAndEncode(state, [](const YuvPlanes& planes, const StatusTrailer& status, std::vector<uint8_t>* out) {
+        FrameEncoder::PackUyvy(planes, status, out);
+    });
 }
 BENCHMARK(BM_RenderAndPackUyvy)->Unit(benchmark::kMillisecond);
 
