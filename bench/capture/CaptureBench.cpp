@@ -1,14 +1,14 @@
 // Run by hand: build/bench/capture_bench. Pin to one core with taskset -c 0 for the
 // per-still figures; the ratio of interest is CapturedStillPath / JpegEncodeCrop.
-#include "AppPaths.h"
-#include "CaptureGeometry.h"
-#include "FrameIntake.h"
-#include "ImageAdjustments.h"
-#include "ProgramCaptureServices.h"
-#include "QueueCaptureThread.h"
-#include "ROISearchDelegate.h"
-#include "STImage.h"
-#include "Settings.h"
+#include "settings/AppPaths.h"
+#include "capture/CaptureGeometry.h"
+#include "capture/FrameIntake.h"
+#include "capture/ImageAdjustments.h"
+#include "app/ProgramCaptureServices.h"
+#include "capture/QueueCaptureThread.h"
+#include "capture/ROISearchDelegate.h"
+#include "image/STImage.h"
+#include "settings/Settings.h"
 #include "SyntheticFilm.h"
 
 #include <ILenscore.h>

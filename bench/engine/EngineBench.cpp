@@ -13,13 +13,13 @@ extern "C" {
 #include <jpeglib.h>
 }
 
-#include "AppPaths.h"
-#include "CIP_ImageProcess.h"
-#include "FixedSearchScanner.h"
-#include "ImageAdjustments.h"
-#include "ROISearchDelegate.h"
-#include "STImage.h"
-#include "Settings.h"
+#include "settings/AppPaths.h"
+#include "capture/CIP_ImageProcess.h"
+#include "capture/FixedSearchScanner.h"
+#include "capture/ImageAdjustments.h"
+#include "capture/ROISearchDelegate.h"
+#include "image/STImage.h"
+#include "settings/Settings.h"
 #include "SyntheticFilm.h"
 #include "TempDir.h"
 

@@ -1,9 +1,9 @@
 // Stage timings of the combine engine, and the frame maker for compare_ffmpeg.sh:
 //   movie_bench --make-plan FOLDER COUNT   writes a plan of COUNT film-like frames of 1182 x 868
 //   movie_bench [benchmark options]        times loading, scaling and encoding one frame
-#include "MovieCombiner.h"
-#include "MovieFrameComposer.h"
-#include "STImage.h"
+#include "movie/MovieCombiner.h"
+#include "movie/MovieFrameComposer.h"
+#include "image/STImage.h"
 
 #include <benchmark/benchmark.h>
 

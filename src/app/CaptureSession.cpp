@@ -1,9 +1,9 @@
-#include "CaptureSession.h"
+#include "app/CaptureSession.h"
 
-#include "AppPaths.h"
-#include "CurrentPlan.h"
-#include "FrameIntake.h"
-#include "LenscoreDelegate.h"
+#include "settings/AppPaths.h"
+#include "plan/CurrentPlan.h"
+#include "capture/FrameIntake.h"
+#include "app/LenscoreDelegate.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>

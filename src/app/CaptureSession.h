@@ -4,9 +4,9 @@
 // and the command line both drive a run through it.
 #pragma once
 
-#include "ICaptureOwner.h"
-#include "ProgramCaptureServices.h"
-#include "QueueCaptureThread.h"
+#include "capture/ICaptureOwner.h"
+#include "app/ProgramCaptureServices.h"
+#include "capture/QueueCaptureThread.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "Config.h"
+#include "app/Config.h"
 
-#include "AppPaths.h"
-#include "LanguageTable.h"
-#include "Settings.h"
+#include "settings/AppPaths.h"
+#include "app/LanguageTable.h"
+#include "settings/Settings.h"
 
 #include <wx/choicdlg.h>
 #include <wx/filename.h>

@@ -1,4 +1,4 @@
-#include "ErrorLog.h"
+#include "app/ErrorLog.h"
 
 #include <wx/ffile.h>
 #include <wx/log.h>

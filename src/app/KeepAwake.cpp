@@ -1,4 +1,4 @@
-#include "KeepAwake.h"
+#include "app/KeepAwake.h"
 
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>

@@ -1,8 +1,8 @@
-#include "LenscoreDelegate.h"
+#include "app/LenscoreDelegate.h"
 
-#include "AppPaths.h"
-#include "LenscoreEventSink.h"
-#include "StatusFlags.h"
+#include "settings/AppPaths.h"
+#include "app/LenscoreEventSink.h"
+#include "capture/StatusFlags.h"
 
 #include <wx/filename.h>
 #include <wx/image.h>

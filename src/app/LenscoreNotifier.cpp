@@ -1,4 +1,4 @@
-#include "LenscoreNotifier.h"
+#include "app/LenscoreNotifier.h"
 
 namespace {
 wxDEFINE_EVENT(EVT_LENSCORE_NOTIFICATION, wxThreadEvent);

@@ -1,12 +1,12 @@
-#include "ProgramCaptureServices.h"
+#include "app/ProgramCaptureServices.h"
 
-#include "AppPaths.h"
-#include "CIP_ImageProcess.h"
-#include "CurrentPlan.h"
-#include "ImageAdjustments.h"
-#include "LenscoreDelegate.h"
-#include "ROISearchDelegate.h"
-#include "STImage.h"
+#include "settings/AppPaths.h"
+#include "capture/CIP_ImageProcess.h"
+#include "plan/CurrentPlan.h"
+#include "capture/ImageAdjustments.h"
+#include "app/LenscoreDelegate.h"
+#include "capture/ROISearchDelegate.h"
+#include "image/STImage.h"
 
 #include <wx/image.h>
 #include <wx/log.h>

@@ -3,8 +3,8 @@
 // plan state. One instance per bound scanner; Refresh() after binding or a mode switch.
 #pragma once
 
-#include "ICaptureServices.h"
-#include "IIntakeHost.h"
+#include "capture/ICaptureServices.h"
+#include "capture/IIntakeHost.h"
 
 #include <atomic>
 #include <functional>

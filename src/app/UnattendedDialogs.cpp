@@ -1,4 +1,4 @@
-#include "UnattendedDialogs.h"
+#include "app/UnattendedDialogs.h"
 
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>

@@ -1,8 +1,8 @@
-#include "CIP_ImageProcess.h"
+#include "capture/CIP_ImageProcess.h"
 
 #include <algorithm>
 
-#include "ImageOps.h"
+#include "capture/ImageOps.h"
 
 namespace Global {
 CIP_ImageProcess g_imageProcess;

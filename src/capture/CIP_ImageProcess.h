@@ -9,8 +9,8 @@
 
 #include <wx/gdicmn.h>
 
-#include "CIP_RawImg.h"
-#include "IPString.h"
+#include "capture/CIP_RawImg.h"
+#include "capture/IPString.h"
 
 class CIP_ImageProcess {
 public:

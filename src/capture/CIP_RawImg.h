@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "IPString.h"
+#include "capture/IPString.h"
 
 class CIP_RawImg {
 public:

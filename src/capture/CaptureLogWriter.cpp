@@ -1,6 +1,6 @@
-#include "CaptureLogWriter.h"
+#include "capture/CaptureLogWriter.h"
 
-#include "DiagnosticFiles.h"
+#include "capture/DiagnosticFiles.h"
 
 #include <wx/dir.h>
 #include <wx/filefn.h>

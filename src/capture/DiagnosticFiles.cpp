@@ -1,7 +1,7 @@
-#include "DiagnosticFiles.h"
+#include "capture/DiagnosticFiles.h"
 
-#include "AppPaths.h"
-#include "Settings.h"
+#include "settings/AppPaths.h"
+#include "settings/Settings.h"
 
 #include <wx/filename.h>
 

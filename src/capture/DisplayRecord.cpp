@@ -1,4 +1,4 @@
-#include "DisplayRecord.h"
+#include "capture/DisplayRecord.h"
 
 void DisplayRecord::PublishPreview(SharedImage raw, SharedImage processed, const FrameInfo& info)
 {

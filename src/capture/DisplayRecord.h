@@ -3,8 +3,8 @@
 // worker overwrites it with each processed still, the panels read a snapshot.
 #pragma once
 
-#include "FrameInfo.h"
-#include "StillRecord.h"
+#include "capture/FrameInfo.h"
+#include "capture/StillRecord.h"
 
 #include <mutex>
 

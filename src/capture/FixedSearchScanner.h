@@ -2,7 +2,7 @@
 // resolution and search width; writes are kept.
 #pragma once
 
-#include "ISearchScanner.h"
+#include "capture/ISearchScanner.h"
 
 class FixedSearchScanner : public ISearchScanner {
 public:

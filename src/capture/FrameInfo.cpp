@@ -1,4 +1,4 @@
-#include "FrameInfo.h"
+#include "capture/FrameInfo.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "FrameIntake.h"
+#include "capture/FrameIntake.h"
 
-#include "DiagnosticFiles.h"
+#include "capture/DiagnosticFiles.h"
 
 #include <ILenscore.h>
 

@@ -4,11 +4,11 @@
 // instance, Global::g_intake; the library calls OnFrame on its streaming thread.
 #pragma once
 
-#include "DisplayRecord.h"
-#include "IIntakeHost.h"
-#include "LatestInfo.h"
-#include "LostStillWatch.h"
-#include "StillQueue.h"
+#include "capture/DisplayRecord.h"
+#include "capture/IIntakeHost.h"
+#include "capture/LatestInfo.h"
+#include "capture/LostStillWatch.h"
+#include "capture/StillQueue.h"
 
 #include <atomic>
 #include <cstdint>

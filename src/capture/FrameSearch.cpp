@@ -1,4 +1,4 @@
-#include "FrameSearch.h"
+#include "capture/FrameSearch.h"
 
 #include <algorithm>
 #include <cstdlib>

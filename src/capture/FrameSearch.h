@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "HoleRecord.h"
-#include "RgbView.h"
-#include "SearchGeometry.h"
-#include "SearchRect.h"
+#include "capture/HoleRecord.h"
+#include "image/RgbView.h"
+#include "capture/SearchGeometry.h"
+#include "capture/SearchRect.h"
 
 class FrameSearch {
 public:

@@ -2,7 +2,7 @@
 // Called from the worker's thread; every flag behind these calls has its own lock.
 #pragma once
 
-#include "CaptureGeometry.h"
+#include "capture/CaptureGeometry.h"
 
 // The integer payloads of the worker's events (thread events with identifier 6000).
 enum CaptureEventCode : int {

@@ -1,4 +1,4 @@
-#include "IPString.h"
+#include "capture/IPString.h"
 
 #include <algorithm>
 #include <cstring>

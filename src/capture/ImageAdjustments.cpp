@@ -1,14 +1,14 @@
-#include "ImageAdjustments.h"
+#include "capture/ImageAdjustments.h"
 
 #include <wx/image.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
-#include "AppPaths.h"
-#include "CIP_RawImg.h"
-#include "FrameIntake.h"
-#include "ImageOps.h"
-#include "Settings.h"
+#include "settings/AppPaths.h"
+#include "capture/CIP_RawImg.h"
+#include "capture/FrameIntake.h"
+#include "capture/ImageOps.h"
+#include "settings/Settings.h"
 
 namespace Global {
 ImageAdjustments g_adjustments;

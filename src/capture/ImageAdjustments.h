@@ -10,7 +10,7 @@
 
 #include <wx/string.h>
 
-#include "ShadingParams.h"
+#include "capture/ShadingParams.h"
 
 class wxImage;
 

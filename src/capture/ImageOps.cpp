@@ -1,4 +1,4 @@
-#include "ImageOps.h"
+#include "capture/ImageOps.h"
 
 #include <algorithm>
 #include <cstdint>

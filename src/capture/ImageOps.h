@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "CIP_RawImg.h"
-#include "ShadingParams.h"
+#include "capture/CIP_RawImg.h"
+#include "capture/ShadingParams.h"
 
 namespace ImageOps {
 

@@ -1,6 +1,6 @@
-#include "JamWatch.h"
+#include "capture/JamWatch.h"
 
-#include "DiagnosticFiles.h"
+#include "capture/DiagnosticFiles.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 // when the film is jammed. Runs on the capture worker's thread.
 #pragma once
 
-#include "CaptureLogWriter.h"
+#include "capture/CaptureLogWriter.h"
 
 #include <wx/string.h>
 

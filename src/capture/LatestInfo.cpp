@@ -1,4 +1,4 @@
-#include "LatestInfo.h"
+#include "capture/LatestInfo.h"
 
 void LatestInfo::Store(const FrameInfo& newest)
 {

@@ -2,7 +2,7 @@
 // display. Written by the frame intake, read by the GUI thread.
 #pragma once
 
-#include "FrameInfo.h"
+#include "capture/FrameInfo.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
-#include "LostStillWatch.h"
+#include "capture/LostStillWatch.h"
 
-#include "DiagnosticFiles.h"
-#include "FrameInfo.h"
+#include "capture/DiagnosticFiles.h"
+#include "capture/FrameInfo.h"
 
 namespace {
 constexpr int kCycle[3] = {1, 0, 2};

@@ -1,10 +1,10 @@
-#include "QueueCaptureThread.h"
+#include "capture/QueueCaptureThread.h"
 
-#include "AppPaths.h"
-#include "DiagnosticFiles.h"
-#include "FrameIntake.h"
-#include "Settings.h"
-#include "StatusFlags.h"
+#include "settings/AppPaths.h"
+#include "capture/DiagnosticFiles.h"
+#include "capture/FrameIntake.h"
+#include "settings/Settings.h"
+#include "capture/StatusFlags.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>

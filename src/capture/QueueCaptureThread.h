@@ -3,13 +3,13 @@
 // its owner with one event per still and exactly one final event. One worker per run.
 #pragma once
 
-#include "CaptureGeometry.h"
-#include "CaptureLogWriter.h"
-#include "ICaptureOwner.h"
-#include "ICaptureServices.h"
-#include "JamWatch.h"
-#include "LockedCounter.h"
-#include "StillRecord.h"
+#include "capture/CaptureGeometry.h"
+#include "capture/CaptureLogWriter.h"
+#include "capture/ICaptureOwner.h"
+#include "capture/ICaptureServices.h"
+#include "capture/JamWatch.h"
+#include "capture/LockedCounter.h"
+#include "capture/StillRecord.h"
 
 #include <wx/image.h>
 

@@ -1,4 +1,4 @@
-#include "ROISearchDelegate.h"
+#include "capture/ROISearchDelegate.h"
 
 #include <chrono>
 #include <cmath>
@@ -6,11 +6,11 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
-#include "CurrentPlan.h"
-#include "DiagnosticFiles.h"
-#include "FrameIntake.h"
-#include "ISearchScanner.h"
-#include "Settings.h"
+#include "plan/CurrentPlan.h"
+#include "capture/DiagnosticFiles.h"
+#include "capture/FrameIntake.h"
+#include "capture/ISearchScanner.h"
+#include "settings/Settings.h"
 
 namespace Global {
 ROISearchDelegate g_roiSearch;

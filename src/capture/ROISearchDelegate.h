@@ -10,10 +10,10 @@
 
 #include <wx/gdicmn.h>
 
-#include "FrameSearch.h"
-#include "HoleRecord.h"
-#include "RgbView.h"
-#include "SearchRect.h"
+#include "capture/FrameSearch.h"
+#include "capture/HoleRecord.h"
+#include "image/RgbView.h"
+#include "capture/SearchRect.h"
 
 class ISearchScanner;
 class wxImage;

@@ -1,4 +1,4 @@
-#include "SearchGeometry.h"
+#include "capture/SearchGeometry.h"
 
 namespace {
 

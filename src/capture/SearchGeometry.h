@@ -2,7 +2,7 @@
 // the left edge of the still, around its vertical centre, that holds one sprocket hole.
 #pragma once
 
-#include "SearchRect.h"
+#include "capture/SearchRect.h"
 
 struct SearchGeometry {
     int format = 1;        // 1 Super 8, 2 Regular 8

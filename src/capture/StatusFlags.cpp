@@ -1,4 +1,4 @@
-#include "StatusFlags.h"
+#include "capture/StatusFlags.h"
 
 namespace Global {
 LockedFlag DeviceLostFlag(false);

@@ -3,7 +3,7 @@
 // them back to their idle values whenever the graph is built or closed.
 #pragma once
 
-#include "LockedFlag.h"
+#include "capture/LockedFlag.h"
 
 namespace Global {
 extern LockedFlag DeviceLostFlag;       // the scanner went away

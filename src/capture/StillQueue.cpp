@@ -1,4 +1,4 @@
-#include "StillQueue.h"
+#include "capture/StillQueue.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // thread) and the capture worker (only consumer), guarded by its own lock.
 #pragma once
 
-#include "StillRecord.h"
+#include "capture/StillRecord.h"
 
 #include <cstddef>
 #include <deque>

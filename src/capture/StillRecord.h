@@ -3,7 +3,7 @@
 // and the display record share them instead of copying 12 MB per still.
 #pragma once
 
-#include "FrameInfo.h"
+#include "capture/FrameInfo.h"
 
 #include <wx/image.h>
 

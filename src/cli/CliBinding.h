@@ -3,8 +3,8 @@
 // controller delegate and plugging the frame intake and the frame search into it.
 #pragma once
 
-#include "DelegateSearchScanner.h"
-#include "ProgramCaptureServices.h"
+#include "app/DelegateSearchScanner.h"
+#include "app/ProgramCaptureServices.h"
 
 class LenscoreEventSink;
 class wxWindow;

@@ -1,14 +1,14 @@
 // kadrix-cli capture: one headless capture run into a plan, on the program's own worker.
-#include "CaptureSession.h"
-#include "CliBinding.h"
-#include "CliCaptureOwner.h"
-#include "CliCommand.h"
-#include "CliNotifySink.h"
-#include "AppPaths.h"
-#include "CurrentPlan.h"
-#include "FrameIntake.h"
-#include "LenscoreDelegate.h"
-#include "Settings.h"
+#include "app/CaptureSession.h"
+#include "cli/CliBinding.h"
+#include "cli/CliCaptureOwner.h"
+#include "cli/CliCommand.h"
+#include "cli/CliNotifySink.h"
+#include "settings/AppPaths.h"
+#include "plan/CurrentPlan.h"
+#include "capture/FrameIntake.h"
+#include "app/LenscoreDelegate.h"
+#include "settings/Settings.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>

@@ -1,4 +1,4 @@
-#include "CliCaptureOwner.h"
+#include "cli/CliCaptureOwner.h"
 
 void CliCaptureOwner::PostCaptureEvent(int code)
 {

@@ -3,8 +3,8 @@
 // command's loop (the console has no event loop).
 #pragma once
 
-#include "ICaptureOwner.h"
-#include "LockedFlag.h"
+#include "capture/ICaptureOwner.h"
+#include "capture/LockedFlag.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,10 +1,10 @@
 // kadrix-cli combine: the movie page's combine without a window.
-#include "CliCommand.h"
+#include "cli/CliCommand.h"
 
-#include "CombineJob.h"
-#include "CurrentPlan.h"
-#include "MovieCombiner.h"
-#include "Settings.h"
+#include "movie/CombineJob.h"
+#include "plan/CurrentPlan.h"
+#include "movie/MovieCombiner.h"
+#include "settings/Settings.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "CliNotifySink.h"
+#include "cli/CliNotifySink.h"
 
-#include "StatusFlags.h"
+#include "capture/StatusFlags.h"
 
 CliNotifySink::CliNotifySink() : target{&CliNotifySink::Post, this} {}
 

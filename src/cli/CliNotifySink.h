@@ -3,7 +3,7 @@
 // command's own loop calls Dispatch() to handle them in posting order.
 #pragma once
 
-#include "LenscoreEventSink.h"
+#include "app/LenscoreEventSink.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,7 +1,7 @@
 // kadrix-cli probe: the capture devices and what the bound scanner says about itself.
-#include "CliBinding.h"
-#include "CliCommand.h"
-#include "LenscoreDelegate.h"
+#include "cli/CliBinding.h"
+#include "cli/CliCommand.h"
+#include "app/LenscoreDelegate.h"
 
 #include <wx/string.h>
 

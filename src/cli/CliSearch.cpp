@@ -1,6 +1,6 @@
 // kadrix-cli search: the frame search over saved stills, one line per picture:
 // <file> TAB <result> TAB <x> <y> <w> <h>, result 2 found, -5 off position, 0 nothing.
-#include "CliCommand.h"
+#include "cli/CliCommand.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,9 +9,9 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
-#include "FixedSearchScanner.h"
-#include "ROISearchDelegate.h"
-#include "STImage.h"
+#include "capture/FixedSearchScanner.h"
+#include "capture/ROISearchDelegate.h"
+#include "image/STImage.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // kadrix-cli: the program's engine without windows, for scripts, archives and tests.
-#include "CliCommand.h"
+#include "cli/CliCommand.h"
 
 #include <wx/image.h>
 #include <wx/init.h>

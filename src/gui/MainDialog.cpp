@@ -1,9 +1,9 @@
-#include "MainDialog.h"
+#include "gui/MainDialog.h"
 
-#include "AppPaths.h"
-#include "Config.h"
-#include "LenscoreDelegate.h"
-#include "StatusFlags.h"
+#include "settings/AppPaths.h"
+#include "app/Config.h"
+#include "app/LenscoreDelegate.h"
+#include "capture/StatusFlags.h"
 
 #include <wx/filename.h>
 #include <wx/icon.h>

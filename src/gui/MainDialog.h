@@ -3,8 +3,8 @@
 // graph and saves the settings when it closes. The panels come with the full dialog.
 #pragma once
 
-#include "LenscoreEventSink.h"
-#include "LenscoreNotifier.h"
+#include "app/LenscoreEventSink.h"
+#include "app/LenscoreNotifier.h"
 
 #include <wx/frame.h>
 

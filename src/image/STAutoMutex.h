@@ -3,7 +3,7 @@
 // The destructor unlocks on every exit from the block.
 #pragma once
 
-#include "STMutex.h"
+#include "image/STMutex.h"
 
 class STAutoMutex {
 public:

@@ -1,4 +1,4 @@
-#include "STImage.h"
+#include "image/STImage.h"
 
 #include <csetjmp>
 #include <cstdio>

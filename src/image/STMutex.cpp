@@ -1,4 +1,4 @@
-#include "STMutex.h"
+#include "image/STMutex.h"
 
 void STMutex::Lock()
 {

@@ -1,4 +1,4 @@
-#include "AVMemPointer.h"
+#include "movie/AVMemPointer.h"
 
 AVMemPointer::AVMemPointer(int32_t capacity)
 {

@@ -1,4 +1,4 @@
-#include "AVStream.h"
+#include "movie/AVStream.h"
 
 namespace {
 std::FILE* OpenUnbuffered(const wxString& path, const char* how)

@@ -1,6 +1,6 @@
-#include "CombineJob.h"
+#include "movie/CombineJob.h"
 
-#include "CurrentPlan.h"
+#include "plan/CurrentPlan.h"
 
 uint64_t CombineJob::SplitLimitForSelection(int selection)
 {

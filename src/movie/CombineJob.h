@@ -2,7 +2,7 @@
 // plan and the movie page's choices (or the command line); the engine reads no globals.
 #pragma once
 
-#include "STAVIFile.h"
+#include "movie/STAVIFile.h"
 
 #include <cstdint>
 

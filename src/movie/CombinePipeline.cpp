@@ -1,4 +1,4 @@
-#include "CombinePipeline.h"
+#include "movie/CombinePipeline.h"
 
 #include <algorithm>
 #include <system_error>

@@ -7,7 +7,7 @@
 // With one thread everything runs inside Next on the caller's thread.
 #pragma once
 
-#include "MovieFrameComposer.h"
+#include "movie/MovieFrameComposer.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "FrameIndexEntry.h"
+#include "movie/FrameIndexEntry.h"
 
 uint32_t FrameIndexEntry::IndexFlags() const
 {

@@ -1,8 +1,8 @@
-#include "MovieCombiner.h"
+#include "movie/MovieCombiner.h"
 
-#include "CombinePipeline.h"
-#include "MovieFrameComposer.h"
-#include "SplitMovieWriter.h"
+#include "movie/CombinePipeline.h"
+#include "movie/MovieFrameComposer.h"
+#include "movie/SplitMovieWriter.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>

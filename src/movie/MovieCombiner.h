@@ -4,9 +4,9 @@
 // disk-full question through CombineCallbacks.
 #pragma once
 
-#include "CombineCallbacks.h"
-#include "CombineJob.h"
-#include "CombineResult.h"
+#include "movie/CombineCallbacks.h"
+#include "movie/CombineJob.h"
+#include "movie/CombineResult.h"
 
 #include <cstdint>
 #include <vector>

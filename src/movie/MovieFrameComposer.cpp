@@ -1,6 +1,6 @@
-#include "MovieFrameComposer.h"
+#include "movie/MovieFrameComposer.h"
 
-#include "FrameTrailer.h"
+#include "movie/FrameTrailer.h"
 
 #include <algorithm>
 #include <cstdlib>

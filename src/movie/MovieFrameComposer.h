@@ -4,7 +4,7 @@
 // not cover it the previous frames still show, as in every movie this program made.
 #pragma once
 
-#include "STImage.h"
+#include "image/STImage.h"
 
 #include <cstdint>
 #include <vector>

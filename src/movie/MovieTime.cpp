@@ -1,4 +1,4 @@
-#include "MovieTime.h"
+#include "movie/MovieTime.h"
 
 int64_t MovieTime::CurrentMs(int index, int fps)
 {

@@ -1,4 +1,4 @@
-#include "STAVIFile.h"
+#include "movie/STAVIFile.h"
 
 #include <algorithm>
 

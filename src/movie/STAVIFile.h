@@ -6,8 +6,8 @@
 // that would pass that and the caller continues in a new file.
 #pragma once
 
-#include "AVStream.h"
-#include "FrameIndexEntry.h"
+#include "movie/AVStream.h"
+#include "movie/FrameIndexEntry.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "SplitMovieWriter.h"
+#include "movie/SplitMovieWriter.h"
 
-#include "MovieTime.h"
+#include "movie/MovieTime.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>

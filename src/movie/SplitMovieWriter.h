@@ -3,8 +3,8 @@
 // the first part renamed to number 00.
 #pragma once
 
-#include "CombineJob.h"
-#include "STAVIFile.h"
+#include "movie/CombineJob.h"
+#include "movie/STAVIFile.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "plan/AtomicFile.h"
 
 #include <cerrno>
 #include <cstdio>

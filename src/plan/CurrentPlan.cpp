@@ -1,4 +1,4 @@
-#include "CurrentPlan.h"
+#include "plan/CurrentPlan.h"
 
 #include <algorithm>
 
@@ -10,9 +10,9 @@
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
-#include "AppPaths.h"
-#include "AtomicFile.h"
-#include "Settings.h"
+#include "settings/AppPaths.h"
+#include "plan/AtomicFile.h"
+#include "settings/Settings.h"
 
 namespace Global {
 CurrentPlan g_plan;

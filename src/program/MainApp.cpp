@@ -1,12 +1,12 @@
-#include "MainApp.h"
+#include "program/MainApp.h"
 
-#include "AppPaths.h"
-#include "Config.h"
-#include "CrashReporter.h"
-#include "FrameIntake.h"
-#include "LenscoreDelegate.h"
-#include "MainDialog.h"
-#include "UnattendedDialogs.h"
+#include "settings/AppPaths.h"
+#include "app/Config.h"
+#include "app/CrashReporter.h"
+#include "capture/FrameIntake.h"
+#include "app/LenscoreDelegate.h"
+#include "gui/MainDialog.h"
+#include "app/UnattendedDialogs.h"
 
 #include <wx/filename.h>
 #include <wx/image.h>

@@ -2,9 +2,9 @@
 // inside the crash reporter, and takes the keep-awake request back at the end.
 #pragma once
 
-#include "CommandLine.h"
-#include "ErrorLog.h"
-#include "KeepAwake.h"
+#include "app/CommandLine.h"
+#include "app/ErrorLog.h"
+#include "app/KeepAwake.h"
 
 #include <wx/app.h>
 #include <wx/timer.h>

@@ -1,4 +1,4 @@
-#include "AppPaths.h"
+#include "settings/AppPaths.h"
 
 #include <wx/filename.h>
 #include <wx/stdpaths.h>

@@ -1,4 +1,4 @@
-#include "Config.h"
+#include "app/Config.h"
 #include "SettingsFixture.h"
 
 #include <wx/filename.h>
@@ -182,7 +182,7 @@ TEST_F(ConfigTest, SaveWritesTheKeysInOrderAndUniformAlwaysZero)
     ASSERT_TRUE(Config::LoadUserSettings());
     EXPECT_EQ(0, Global::g_settings.uniformEnable);
 
-    std::filesystem::remove(dir.Join("config/ZUN/Kadrix/config.ini"));
+    std::filesystem::remove(dir.File("config/ZUN/Kadrix/config.ini"));
     ASSERT_TRUE(Config::SaveUserSettings());
     EXPECT_EQ("[Config]\nLanguageID=1\nBrowseDir=\n"
               "[EV]\nCurrent=0\nColour=0\nCartoon=0\nAutoExposure=0\nBW=0\n"
@@ -203,7 +203,7 @@ TEST_F(ConfigTest, SaveFailsWithoutPathOrWritableFolder)
     Global::g_paths.configIniPath.clear();
     EXPECT_FALSE(Config::SaveUserSettings());
 
-    Global::g_paths.configIniPath = dir.Join("missing/folder/config.ini");
+    Global::g_paths.configIniPath = dir.File("missing/folder/config.ini");
     EXPECT_FALSE(Config::SaveUserSettings());
 }
 

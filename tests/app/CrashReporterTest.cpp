@@ -1,4 +1,4 @@
-#include "CrashReporter.h"
+#include "app/CrashReporter.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +66,8 @@ TEST_P(CrashReporterTest, WritesAReportAndDiesOfTheSignal)
 {
     TempDir dir;
     dir.Write("error.log", "12:00:00: the last words\n");
-    const std::string root = dir.Join("crashes");
-    EXPECT_EXIT(InstallAndCrash(root, dir.Join("error.log"), GetParam().how), testing::KilledBySignal(GetParam().signal),
+    const std::string root = dir.File("crashes");
+    EXPECT_EXIT(InstallAndCrash(root, dir.File("error.log"), GetParam().how), testing::KilledBySignal(GetParam().signal),
                 "");
 
     std::vector<std::filesystem::path> reports;

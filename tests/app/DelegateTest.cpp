@@ -1,8 +1,8 @@
 #include "FakeLenscore.h"
-#include "LenscoreDelegate.h"
-#include "LenscoreEventSink.h"
+#include "app/LenscoreDelegate.h"
+#include "app/LenscoreEventSink.h"
 #include "LogCapture.h"
-#include "StatusFlags.h"
+#include "capture/StatusFlags.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -399,7 +399,7 @@ TEST_P(LoadTest, LogsWhyTheBindingFailed)
 
     LogCapture log;
     LenscoreDelegate delegate;
-    EXPECT_FALSE(delegate.LoadDevice(scratch.Join("Lenscore.log"), folder));
+    EXPECT_FALSE(delegate.LoadDevice(scratch.File("Lenscore.log"), folder));
     EXPECT_FALSE(delegate.IsBound());
     std::vector<std::string> ours;
     for (const std::string& line : log.messages) {
@@ -420,7 +420,7 @@ TEST(DelegateLibrary, BindsThroughTheFactoryAndReleasesInOrder)
 {
     TempDir scratch;
     LenscoreDelegate delegate;
-    ASSERT_TRUE(delegate.LoadDevice(scratch.Join("Lenscore.log"), KADRIX_BUILD_DIR "/tests/fakelib"));
+    ASSERT_TRUE(delegate.LoadDevice(scratch.File("Lenscore.log"), KADRIX_BUILD_DIR "/tests/fakelib"));
     EXPECT_TRUE(delegate.IsBound());
     EXPECT_EQ(0, delegate.DeviceIndex());
     EXPECT_EQ(DeviceKindSuper8, delegate.DeviceKind());

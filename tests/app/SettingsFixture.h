@@ -1,8 +1,8 @@
 // Fresh paths in a scratch folder and a settings record at its starting values.
 #pragma once
 
-#include "AppPaths.h"
-#include "Settings.h"
+#include "settings/AppPaths.h"
+#include "settings/Settings.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ protected:
     {
         Global::g_settings = Settings{};
         Global::g_paths = AppPaths{};
-        ASSERT_TRUE(Global::g_paths.Fill(dir.Join("program"), dir.Join("config")));
+        ASSERT_TRUE(Global::g_paths.Fill(dir.File("program"), dir.File("config")));
     }
     void TearDown() override
     {

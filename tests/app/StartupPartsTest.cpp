@@ -1,9 +1,9 @@
 // The start-up pieces that run without a window: options, the program log, the
 // notification route to the GUI thread and the keep-awake request.
-#include "CommandLine.h"
-#include "ErrorLog.h"
-#include "KeepAwake.h"
-#include "LenscoreNotifier.h"
+#include "app/CommandLine.h"
+#include "app/ErrorLog.h"
+#include "app/KeepAwake.h"
+#include "app/LenscoreNotifier.h"
 #include "LogCapture.h"
 #include "TempDir.h"
 
@@ -71,7 +71,7 @@ TEST(CommandLine, ScenarioBecomesAnAbsolutePathInTheEnvironment)
     ASSERT_TRUE(options.Parse({"--virtual-digitizer=./jam.ini"}, error)) << error;
     std::filesystem::current_path(previous);
     options.Apply();
-    EXPECT_EQ(dir.Join("jam.ini"), std::getenv(CommandLine::kVirtualDigitizerVariable));
+    EXPECT_EQ(dir.File("jam.ini"), std::getenv(CommandLine::kVirtualDigitizerVariable));
 
     CommandLine plain;
     ASSERT_TRUE(plain.Parse({"--virtual-digitizer"}, error));
@@ -110,7 +110,7 @@ TEST(ErrorLog, TruncatesAndKeepsEarlyRecordsFirst)
         log.Hold();
         wxLogStatus("before the file");
         wxLogDebug("dropped");
-        ASSERT_TRUE(log.Open(dir.Join("error.log")));
+        ASSERT_TRUE(log.Open(dir.File("error.log")));
         wxLogStatus("after %d", 2);
         log.Close();
         wxLogStatus("not in the file");
@@ -123,7 +123,7 @@ TEST(ErrorLog, UnopenableFileFallsBackToStandardError)
     TempDir dir;
     ErrorLog log;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(log.Open(dir.Join("missing/folder/error.log")));
+    EXPECT_FALSE(log.Open(dir.File("missing/folder/error.log")));
     wxLogStatus("still logged");
     log.Close();
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("still logged"));

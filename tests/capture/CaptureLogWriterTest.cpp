@@ -1,6 +1,6 @@
-#include "CaptureLogWriter.h"
+#include "capture/CaptureLogWriter.h"
 
-#include "TempFolder.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +27,11 @@ TEST(CaptureLogWriter, PositionFeedbackUsesTheFrameDigitAndTheOffCentreHole)
 
 TEST(CaptureLogWriter, CounterZeroStartsFreshLogsAndClearsOldMisses)
 {
-    TempFolder data;
+    TempDir data;
     std::ofstream(data.File("stuck.log")) << "old\n";
     std::ofstream(data.File("miss_1_3.jpg")) << "x";
     std::ofstream(data.File("full.log")) << "old\n";
-    CaptureLogWriter logs(data.Wx());
+    CaptureLogWriter logs(wxString::FromUTF8(data.Text()));
     logs.WriteCaptureLogs(Entry(2, 0, 100, 1088));
 
     const std::string full = ReadWholeFile(data.File("full.log"));
@@ -48,8 +48,8 @@ TEST(CaptureLogWriter, CounterZeroStartsFreshLogsAndClearsOldMisses)
 
 TEST(CaptureLogWriter, LaterStillsAppendAndRepeatedHolePositionsGoToPartial)
 {
-    TempFolder data;
-    CaptureLogWriter logs(data.Wx());
+    TempDir data;
+    CaptureLogWriter logs(wxString::FromUTF8(data.Text()));
     logs.WriteCaptureLogs(Entry(2, 0, 100, 1000));
     logs.WriteCaptureLogs(Entry(2, 1, 101, 1000, 2));
     logs.WriteCaptureLogs(Entry(0, 2, 102, 1000));  // nothing found: not logged
@@ -70,8 +70,8 @@ TEST(CaptureLogWriter, LaterStillsAppendAndRepeatedHolePositionsGoToPartial)
 
 TEST(CaptureLogWriter, StuckLogBlocks)
 {
-    TempFolder data;
-    CaptureLogWriter logs(data.Wx());
+    TempDir data;
+    CaptureLogWriter logs(wxString::FromUTF8(data.Text()));
     logs.WriteStuckLog(2, 1, false);
     logs.WriteStuckLog(3, 0, true);
     const std::string stuck = ReadWholeFile(data.File("stuck.log"));

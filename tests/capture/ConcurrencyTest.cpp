@@ -9,10 +9,10 @@
 
 #include <wx/image.h>
 
-#include "AppPaths.h"
-#include "CurrentPlan.h"
-#include "ImageAdjustments.h"
-#include "Settings.h"
+#include "settings/AppPaths.h"
+#include "plan/CurrentPlan.h"
+#include "capture/ImageAdjustments.h"
+#include "settings/Settings.h"
 #include "TempDir.h"
 
 TEST(ConcurrencyTest, WorkerAdvancesThePlanWhileTheWindowReadsIt)

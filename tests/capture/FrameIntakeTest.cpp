@@ -1,4 +1,4 @@
-#include "FrameIntake.h"
+#include "capture/FrameIntake.h"
 
 #include <ILenscore.h>
 

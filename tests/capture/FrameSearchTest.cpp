@@ -6,13 +6,13 @@
 
 #include <wx/image.h>
 
-#include "AppPaths.h"
-#include "CurrentPlan.h"
-#include "FrameSearch.h"
-#include "ISearchScanner.h"
-#include "ROISearchDelegate.h"
-#include "SearchGeometry.h"
-#include "Settings.h"
+#include "settings/AppPaths.h"
+#include "plan/CurrentPlan.h"
+#include "capture/FrameSearch.h"
+#include "capture/ISearchScanner.h"
+#include "capture/ROISearchDelegate.h"
+#include "capture/SearchGeometry.h"
+#include "settings/Settings.h"
 #include "SyntheticFilm.h"
 #include "TempDir.h"
 

@@ -2,11 +2,11 @@
 
 #include <wx/image.h>
 
-#include "AppPaths.h"
-#include "CIP_ImageProcess.h"
-#include "ImageAdjustments.h"
-#include "ImageOps.h"
-#include "Settings.h"
+#include "settings/AppPaths.h"
+#include "capture/CIP_ImageProcess.h"
+#include "capture/ImageAdjustments.h"
+#include "capture/ImageOps.h"
+#include "settings/Settings.h"
 #include "TempDir.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "JamWatch.h"
+#include "capture/JamWatch.h"
 
-#include "AppPaths.h"
-#include "TempFolder.h"
+#include "settings/AppPaths.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,8 @@ class JamWatchTable : public testing::TestWithParam<JamCase> {};
 TEST_P(JamWatchTable, ReportsJamsAndWritesTheStuckLog)
 {
     const JamCase& c = GetParam();
-    TempFolder data;
-    CaptureLogWriter logs(data.Wx());
+    TempDir data;
+    CaptureLogWriter logs(wxString::FromUTF8(data.Text()));
     JamWatch watch(logs);
     for (size_t i = 0; i < c.stills.size(); ++i) {
         JamCheckInput in;
@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JamWatch, MissPicturesAreNamedByRunAndCounter)
 {
-    TempFolder data;
-    CaptureLogWriter logs(data.Wx());
+    TempDir data;
+    CaptureLogWriter logs(wxString::FromUTF8(data.Text()));
     JamWatch watch(logs);
     std::vector<std::string> names;
     for (int counter : {10, 11, 12}) {

@@ -1,11 +1,11 @@
-#include "QueueCaptureThread.h"
+#include "capture/QueueCaptureThread.h"
 
-#include "AppPaths.h"
-#include "FrameIntake.h"
-#include "STImage.h"
-#include "Settings.h"
-#include "StatusFlags.h"
-#include "TempFolder.h"
+#include "settings/AppPaths.h"
+#include "capture/FrameIntake.h"
+#include "image/STImage.h"
+#include "settings/Settings.h"
+#include "capture/StatusFlags.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -105,9 +105,9 @@ protected:
     {
         Global::g_settings = Settings();
         Global::g_settings.debugOnestep = 1;
-        Global::g_paths.dataDir = data.Wx();
-        Global::g_paths.planFile = plan.Wx() + "/plan.ini";
-        Global::g_paths.captureDir = plan.Wx() + "/ImageData000";
+        Global::g_paths.dataDir = wxString::FromUTF8(data.Text());
+        Global::g_paths.planFile = wxString::FromUTF8(plan.Text()) + "/plan.ini";
+        Global::g_paths.captureDir = wxString::FromUTF8(plan.Text()) + "/ImageData000";
         Global::g_paths.sourceDir.clear();
         std::filesystem::create_directory(plan.File("ImageData000"));
         Global::g_intake.stills.Clear();
@@ -146,8 +146,8 @@ protected:
         return worker.Entry();
     }
 
-    TempFolder data;
-    TempFolder plan;
+    TempDir data;
+    TempDir plan;
     FakeOwner owner;
     FakeServices services;
 };
@@ -190,7 +190,7 @@ TEST_F(QueueCaptureThreadTest, RepeatLooksIntoOlderCaptureFolders)
 {
     services.counter = 10;
     services.dirs = 2;
-    Global::g_paths.captureDir = plan.Wx() + "/ImageData001";
+    Global::g_paths.captureDir = wxString::FromUTF8(plan.Text()) + "/ImageData001";
     std::filesystem::create_directory(plan.File("ImageData001"));
     std::ofstream(Frame(9)) << "older";
     services.results = {0};
@@ -304,7 +304,7 @@ TEST_F(QueueCaptureThreadTest, EndsWithItsReasonOnceTheQueueIsEmpty)
 TEST_F(QueueCaptureThreadTest, UnwritableFrameEndsTheRunWithoutCountingIt)
 {
     services.counter = 7;
-    Global::g_paths.captureDir = plan.Wx() + "/missing";
+    Global::g_paths.captureDir = wxString::FromUTF8(plan.Text()) + "/missing";
     Queue(0, 1);
     Queue(0, 2);
     EXPECT_EQ(kCaptureWriteFailed, RunWorker());

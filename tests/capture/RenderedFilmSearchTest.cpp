@@ -8,9 +8,9 @@
 
 #include "FilmGeometry.h"
 #include "FilmRenderer.h"
-#include "FixedSearchScanner.h"
-#include "ROISearchDelegate.h"
-#include "Settings.h"
+#include "capture/FixedSearchScanner.h"
+#include "capture/ROISearchDelegate.h"
+#include "settings/Settings.h"
 
 namespace {
 

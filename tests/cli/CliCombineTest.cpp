@@ -1,4 +1,5 @@
 #include "MovieProbe.h"
+#include "RunProgram.h"
 #include "PlanOnDisk.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Whole capture runs through kadrix-cli on the virtual digitizer: the library, the frame
 // intake, the search, the worker and the plan file, all real.
 #include "CliProcess.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +75,8 @@ protected:
         EXPECT_NE(std::string::npos, plan.find("FrameCounter=" + std::to_string(counter))) << plan;
     }
 
-    TempFolder work;
-    TempFolder config;
+    TempDir work;
+    TempDir config;
     std::vector<std::string> lines;
     int counter = -1;
     std::string reason;

@@ -8,8 +8,8 @@
 
 #include <wx/image.h>
 
-#include "STAutoMutex.h"
-#include "STImage.h"
+#include "image/STAutoMutex.h"
+#include "image/STImage.h"
 #include "TempDir.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "FrameTrailer.h"
+#include "movie/FrameTrailer.h"
 #include "PlanOnDisk.h"
-#include "STImage.h"
+#include "image/STImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MovieCombiner.h"
+#include "movie/MovieCombiner.h"
 #include "MovieProbe.h"
 #include "PlanOnDisk.h"
 
@@ -83,7 +83,7 @@ TEST_F(MovieCombinerTest, LocateFrameTakesTheFirstCaptureFolderHoldingIt)
 TEST_F(MovieCombinerTest, BrokenFrameFilesAreSkippedAndTheMovieIsShorter)
 {
     AddFrames(2);
-    const std::vector<uint8_t> good = ReadWholeFile(plan.FramePath(0));
+    const std::vector<uint8_t> good = ReadFileBytes(plan.FramePath(0));
     plan.AddRawFrame(2, "");                                                     // empty
     plan.AddRawFrame(3, std::string(good.begin(), good.begin() + good.size() / 2));  // truncated
     plan.AddRawFrame(4, "this is not a picture\n");                              // not a JPEG
@@ -142,7 +142,7 @@ TEST_F(MovieCombinerTest, SplitLimitIsCheckedBeforeEachFrame)
     long frames = 0;
     for (size_t i = 0; i < movies.size(); ++i) {
         EXPECT_EQ(movies[i], plan.MoviePath(i == 0 ? "00" : i == 1 ? "01" : "02"));
-        const long count = static_cast<long>(ReadU32(ReadWholeFile(movies[i]), 48));
+        const long count = static_cast<long>(ReadU32(ReadFileBytes(movies[i]), 48));
         EXPECT_TRUE(IsReadableMovie(movies[i], 160, 90, 18, count));
         frames += count;
     }
@@ -166,7 +166,7 @@ TEST_F(MovieCombinerTest, WithoutSplitAFileNeverPassesWhatItsSizesCanHold)
     long frames = 0;
     for (const std::string& movie : movies) {
         EXPECT_LE(fs::file_size(movie), job.fileCeiling);
-        const long count = static_cast<long>(ReadU32(ReadWholeFile(movie), 48));
+        const long count = static_cast<long>(ReadU32(ReadFileBytes(movie), 48));
         EXPECT_TRUE(IsReadableMovie(movie, 160, 90, 18, count));
         frames += count;
     }
@@ -321,7 +321,7 @@ TEST_F(MovieCombinerTest, ThreadsMakeTheSameMovieAsOneThread)
         MovieCombiner combiner(job);
         ASSERT_TRUE(combiner.CombineToAvi(64, 36)) << combiner.Result().detail;
         EXPECT_EQ(combiner.Result().framesWritten, 8);
-        const std::vector<uint8_t> movie = ReadWholeFile(plan.MoviePath());
+        const std::vector<uint8_t> movie = ReadFileBytes(plan.MoviePath());
         if (reference.empty())
             reference = movie;
         else

@@ -1,7 +1,7 @@
-#include "MovieFrameComposer.h"
+#include "movie/MovieFrameComposer.h"
 #include "MovieProbe.h"
 #include "PlanOnDisk.h"
-#include "STImage.h"
+#include "image/STImage.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,7 @@ TEST(MovieFrameComposer, MovieFrameIsTheProgramJpegWriterOutputAtTheGivenQuality
         ASSERT_TRUE(composer.PasteAndEncode(frame, jpeg));
         const std::string file = plan.Folder() + "/aviimage.jpg";
         ASSERT_TRUE(composer.Canvas().SaveJpeg(wxString::FromUTF8(file), quality, false));
-        EXPECT_EQ(jpeg, ReadWholeFile(file)) << quality;
+        EXPECT_EQ(jpeg, ReadFileBytes(file)) << quality;
     }
 }
 

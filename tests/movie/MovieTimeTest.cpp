@@ -1,4 +1,4 @@
-#include "MovieTime.h"
+#include "movie/MovieTime.h"
 
 #include <gtest/gtest.h>
 

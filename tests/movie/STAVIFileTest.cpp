@@ -1,6 +1,6 @@
 #include "MovieProbe.h"
-#include "STAVIFile.h"
-#include "TempFolder.h"
+#include "movie/STAVIFile.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ protected:
         }
         EXPECT_TRUE(movie.CloseMovie());
         ExpectReadable(frameSizes.size(), fps);
-        return ReadWholeFile(path);
+        return ReadFileBytes(path);
     }
 
     void ExpectReadable(size_t frames, int fps)
@@ -36,7 +36,7 @@ protected:
         EXPECT_TRUE(IsReadableMovie(path, 16, 16, fps, static_cast<long>(frames)));
     }
 
-    TempFolder folder;
+    TempDir folder;
     std::string path = folder.File("movie.avi");
 };
 
@@ -141,7 +141,7 @@ TEST_F(STAVIFileTest, CodecSelectorOnlyChoosesTheCode)
         ASSERT_TRUE(movie.OpenMovie(path));
         ASSERT_TRUE(movie.SetMovieFormat(c.codec, 4, 2, 24));
         ASSERT_TRUE(movie.CloseMovie());
-        const std::vector<uint8_t> bytes = ReadWholeFile(path);
+        const std::vector<uint8_t> bytes = ReadFileBytes(path);
         EXPECT_EQ(ReadCode(bytes, kStreamHeader + 4), std::string(c.code, 4));
         EXPECT_EQ(ReadCode(bytes, kFormat + 16), std::string(c.code, 4));
         EXPECT_EQ(ReadU32(bytes, kMainHeader + 4), 24u);
@@ -158,7 +158,7 @@ TEST_F(STAVIFileTest, ReopeningStartsFromResetValues)
     ASSERT_TRUE(movie.CloseMovie());
     ASSERT_TRUE(movie.OpenMovie(path));
     ASSERT_TRUE(movie.CloseMovie());  // no format set: every value back at reset
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
     ASSERT_EQ(bytes.size(), 236u);
     EXPECT_EQ(ReadU32(bytes, kMainHeader), 0u);
     EXPECT_EQ(ReadU32(bytes, kMainHeader + 16), 0u);
@@ -189,6 +189,6 @@ TEST_F(STAVIFileTest, FrameThatWouldOverflowTheRiffSizesIsRefused)
     EXPECT_FALSE(movie.AddVideoFrame(&byte, 0xFFFFFFF0u, true));
     EXPECT_EQ(movie.Position(), 0);
     EXPECT_TRUE(movie.CloseMovie());
-    EXPECT_EQ(ReadWholeFile(path).size(), 236u);
+    EXPECT_EQ(ReadFileBytes(path).size(), 236u);
 }
 }

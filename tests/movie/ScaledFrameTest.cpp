@@ -1,6 +1,6 @@
 // The combine scales every frame with STImage::ResizeFrom; this holds its fast form to the
 // hundredths formula, sample for sample, over the sizes a combine meets.
-#include "STImage.h"
+#include "image/STImage.h"
 
 #include <gtest/gtest.h>
 

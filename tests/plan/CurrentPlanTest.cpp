@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "AppPaths.h"
-#include "CurrentPlan.h"
-#include "Settings.h"
+#include "settings/AppPaths.h"
+#include "plan/CurrentPlan.h"
+#include "settings/Settings.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;

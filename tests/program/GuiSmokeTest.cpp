@@ -1,6 +1,7 @@
 // Starts the real program, unattended (--exit-after-ms), with fresh settings and data
 // folders. Until a digitizer (or the virtual one) is there the program reports that it
 // cannot connect and ends; both outcomes are accepted, each with its own evidence.
+#include "RunProgram.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +45,10 @@ protected:
 
     Outcome Start(const std::vector<std::string>& args)
     {
-        std::vector<std::string> env = {"HOME=" + dir.Join("home"), "XDG_CONFIG_HOME=" + dir.Join("config"),
-                                        "LC_ALL=C.UTF-8"};
+        // No accessibility bridge: these runs check standard error word for word, and the
+        // bridge warns there whenever no accessibility bus is running.
+        std::vector<std::string> env = {"HOME=" + dir.File("home"), "XDG_CONFIG_HOME=" + dir.File("config"),
+                                        "LC_ALL=C.UTF-8", "NO_AT_BRIDGE=1"};
         for (const char* keep : {"DISPLAY", "XAUTHORITY", "PATH"}) {
             if (const char* value = std::getenv(keep))
                 env.push_back(std::string(keep) + "=" + value);
@@ -66,7 +69,7 @@ protected:
             envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
 
-        const std::string errPath = dir.Join("stderr.txt");
+        const std::string errPath = dir.File("stderr.txt");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -152,7 +155,7 @@ TEST_F(GuiSmokeTest, SecondInstanceEndsSilently)
     dir.Write(DataFile("config.ini"), "[Config]\nLanguageID=60\n");
     std::filesystem::create_directories(dir.Path() / "home");
     // This test process holds the lock that a running kadrix would hold.
-    wxSingleInstanceChecker running("kadrix-" + wxGetUserId(), dir.Join("home"));
+    wxSingleInstanceChecker running("kadrix-" + wxGetUserId(), dir.File("home"));
     ASSERT_FALSE(running.IsAnotherRunning());
 
     const Outcome run = Start({"--exit-after-ms=1500"});
@@ -178,15 +181,9 @@ TEST_F(GuiSmokeTest, UnwritableLogGoesToStandardError)
 
 TEST(ProgramOptions, UnknownOptionPrintsUsageAndFails)
 {
-    const std::string command = std::string(KADRIX_BUILD_DIR "/kadrix --no-such-option 2>&1");
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(nullptr, pipe);
-    std::string out;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    const int status = pclose(pipe);
-    EXPECT_EQ(2, WEXITSTATUS(status));
+    const ProgramResult run = RunProgram({KADRIX_BUILD_DIR "/kadrix", "--no-such-option"});
+    const std::string out = run.out + run.err;
+    EXPECT_EQ(2, run.exitCode);
     EXPECT_NE(std::string::npos, out.find("unknown option '--no-such-option'")) << out;
     EXPECT_NE(std::string::npos, out.find("Usage: kadrix")) << out;
 }

@@ -6,14 +6,7 @@
 #include <string>
 #include <vector>
 
-struct ProgramResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs argv[0] from the search path with the arguments as given (no shell).
-ProgramResult RunProgram(const std::vector<std::string>& argv);
+#include "TempDir.h"
 
 struct ProbedMovie {
     bool ok = false;
@@ -28,7 +21,6 @@ struct ProbedMovie {
 
 ProbedMovie ProbeMovie(const std::string& path);
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
 uint32_t ReadU32(const std::vector<uint8_t>& bytes, size_t offset);
 std::string ReadCode(const std::vector<uint8_t>& bytes, size_t offset);
 

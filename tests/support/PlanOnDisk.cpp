@@ -1,6 +1,6 @@
 #include "PlanOnDisk.h"
 
-#include "STImage.h"
+#include "image/STImage.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // A plan folder on disk for combine tests: capture folders with generated frame files.
 #pragma once
 
-#include "CombineJob.h"
-#include "TempFolder.h"
+#include "movie/CombineJob.h"
+#include "TempDir.h"
 
 #include <cstdint>
 #include <string>
@@ -24,11 +24,11 @@ public:
     // A job over frames 0 .. frameCounter - 1 with a small output and no split.
     CombineJob Job(int frameCounter, int width = 160, int height = 90) const;
 
-    const std::string& Folder() const { return m_folder.Path(); }
+    std::string Folder() const { return m_folder.Text(); }
     const std::string& Name() const { return m_name; }
 
 private:
-    TempFolder m_folder;
+    TempDir m_folder;
     std::string m_name;
     int m_dirCounter = 0;
 };

@@ -1,5 +1,5 @@
+// The toolkit is set up once for a whole suite: logging, string conversions, image handlers.
 #include <gtest/gtest.h>
-
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -10,7 +10,11 @@ int main(int argc, char** argv)
     wxInitializer toolkit(argc, argv);
     if (!toolkit.IsOk())
         return 2;
+#ifdef KADRIX_TEST_AS_PROGRAM
+    wxDisableAsserts();  // as the program: a toolkit report never stops it
+#endif
     wxInitAllImageHandlers();
+    wxLog::SetLogLevel(wxLOG_Info);
     wxLog::SetActiveTarget(new wxLogStderr);
     return RUN_ALL_TESTS();
 }

@@ -2,7 +2,7 @@
 // hole on position, reports an off-position frame, and the position feedback brings
 // the film back; the gate measurement reads the stored resolution.
 #include "DeviceFixture.h"
-#include "FrameSearch.h"
+#include "capture/FrameSearch.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "CGraph.h"
 #include "FakeDevices.h"
 #include "LenscoreClock.h"
-#include "LogCapture.h"
+#include "LibraryLogCapture.h"
 #include "NotifyRecorder.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +46,7 @@ protected:
         return condition();
     }
 
-    LogCapture log_;
+    LibraryLogCapture log_;
     FakeDevices devices_;
     NotifyRecorder notify_;
     PropertyCache cache_{};

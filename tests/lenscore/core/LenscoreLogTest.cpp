@@ -1,5 +1,5 @@
 #include "LenscoreLog.h"
-#include "LogCapture.h"
+#include "LibraryLogCapture.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +107,7 @@ TEST_F(LenscoreLogTest, ConcurrentWritersNeverMixRecords)
 
 TEST_F(LenscoreLogTest, UnwritablePathIsSwallowed)
 {
-    std::filesystem::path missing = dir_.File("no-such-folder") / "Lenscore.log";
+    std::filesystem::path missing = dir_.Path() / "no-such-folder" / "Lenscore.log";
     ASSERT_TRUE(SetLogFilePath(Wide(missing).c_str()));
     WriteLog("dropped %d", 1);
     EXPECT_FALSE(std::filesystem::exists(missing));

@@ -11,12 +11,6 @@
 #include <string>
 #include <vector>
 
-inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Decodes a log file: checks the BOM and splits the UTF-16LE body at CR LF.
 inline std::vector<std::u16string> ReadLogLines(const std::filesystem::path& file)
 {
@@ -40,13 +34,13 @@ inline std::vector<std::u16string> ReadLogLines(const std::filesystem::path& fil
     return lines;
 }
 
-class LogCapture {
+class LibraryLogCapture {
 public:
-    LogCapture() : previous_(LogFilePath()), file_(dir_.File("Lenscore.log"))
+    LibraryLogCapture() : previous_(LogFilePath()), file_(dir_.File("Lenscore.log"))
     {
         SetLogFilePath(file_.wstring().c_str());
     }
-    ~LogCapture() { SetLogFilePath(previous_.c_str()); }
+    ~LibraryLogCapture() { SetLogFilePath(previous_.c_str()); }
 
     const std::filesystem::path& File() const { return file_; }
     const TempDir& Dir() const { return dir_; }

@@ -6,7 +6,7 @@
 #include "FakeCameraDevice.h"
 #include "LenscoreClock.h"
 #include "LenscoreGlobals.h"
-#include "LogCapture.h"
+#include "LibraryLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ protected:
         return device_->Trace();
     }
 
-    LogCapture log_;
+    LibraryLogCapture log_;
     std::unique_ptr<FakeCameraDevice> device_;
     ExtensionProperties properties_;
     ExtensionCommands commands_{properties_};

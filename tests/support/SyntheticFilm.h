@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "RgbView.h"
+#include "image/RgbView.h"
 
 class SyntheticFilm {
 public:

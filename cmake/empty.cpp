@@ -1,1 +1,0 @@
-// Placeholder so a target without sources of its own yet still builds.

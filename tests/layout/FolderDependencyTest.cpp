@@ -1,0 +1,95 @@
+// Every include of a program source names the folder it reaches into; a folder may reach
+// only into the folders below it, so the tree shows what may use what.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What each folder of src/ may include besides itself.
+const std::map<std::string, std::set<std::string>> kMayUse = {
+    {"image", {}},
+    {"settings", {}},
+    {"plan", {"settings"}},
+    {"capture", {"image", "plan", "settings"}},
+    {"movie", {"image", "plan", "settings"}},
+    {"app", {"capture", "movie", "image", "plan", "settings"}},
+    {"gui", {"app", "capture", "movie", "image", "plan", "settings"}},
+    {"cli", {"app", "capture", "movie", "image", "plan", "settings"}},
+    {"program", {"gui", "app", "capture", "movie", "image", "plan", "settings"}},
+};
+
+struct Include {
+    std::string file;
+    int line;
+    std::string target;
+};
+
+std::vector<Include> QuotedIncludes(const fs::path& root)
+{
+    std::vector<Include> out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
+            continue;
+        std::ifstream in(entry.path());
+        std::string text;
+        for (int line = 1; std::getline(in, text); ++line) {
+            const auto start = text.find_first_not_of(" \t");
+            if (start == std::string::npos || text.compare(start, 10, "#include \"") != 0)
+                continue;
+            const auto open = start + 10;
+            const auto close = text.find('"', open);
+            if (close != std::string::npos)
+                out.push_back({fs::relative(entry.path(), root).string(), line, text.substr(open, close - open)});
+        }
+    }
+    return out;
+}
+
+std::string FirstFolder(const std::string& path)
+{
+    const auto slash = path.find('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+TEST(FolderDependencyTest, EveryFolderIsKnown)
+{
+    const fs::path src = fs::path(KADRIX_SOURCE_DIR) / "src";
+    for (const auto& entry : fs::directory_iterator(src)) {
+        if (!entry.is_directory())
+            continue;
+        EXPECT_TRUE(kMayUse.count(entry.path().filename().string()))
+            << entry.path().filename() << " is a new folder: say what it may include";
+    }
+}
+
+TEST(FolderDependencyTest, IncludesNameTheirFolderAndPointDownwards)
+{
+    const fs::path src = fs::path(KADRIX_SOURCE_DIR) / "src";
+    const std::vector<Include> includes = QuotedIncludes(src);
+    ASSERT_FALSE(includes.empty());
+    for (const Include& include : includes) {
+        const std::string from = FirstFolder(include.file);
+        const std::string where = include.file + ":" + std::to_string(include.line) + " includes \"" + include.target + "\"";
+        if (include.target == "ILenscore.h")
+            continue;  // the header shared with the library
+        const std::string to = FirstFolder(include.target);
+        ASSERT_FALSE(to.empty()) << where << ": name the folder";
+        EXPECT_TRUE(fs::exists(src / include.target)) << where << ": no such file below src/";
+        if (to == from)
+            continue;
+        const auto allowed = kMayUse.find(from);
+        ASSERT_NE(allowed, kMayUse.end()) << where;
+        EXPECT_TRUE(allowed->second.count(to)) << where << ": " << from << " may not use " << to;
+    }
+}
+
+}  // namespace
