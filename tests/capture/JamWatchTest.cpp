@@ -24,6 +24,7 @@ struct JamCase {
     int stuckBlocks;                 // "Roll film stuck" blocks in stuck.log
     int jamMarks;                    // " [ stuck! ] " marks in stuck.log
 };
+void PrintTo(const JamCase& c, std::ostream* os) { *os << c.name; }
 
 int Count(const std::string& text, const std::string& needle)
 {

@@ -3,7 +3,10 @@
 // rendered picture, for both film formats, shifted along and across.
 #include <gtest/gtest.h>
 
+#include "ParamName.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "FilmGeometry.h"
@@ -38,6 +41,11 @@ struct RenderCase {
     int position;  // along, pixels: the picture centre moves down by this much
     int jitter;    // across, pixels
 };
+void PrintTo(const RenderCase& c, std::ostream* os)
+{
+    *os << "kind " << c.kind << " position " << (c.position < 0 ? "minus " : "") << std::abs(c.position)
+        << " jitter " << (c.jitter < 0 ? "minus " : "") << std::abs(c.jitter);
+}
 
 class RenderedFilmSearch : public ::testing::TestWithParam<RenderCase> {};
 
@@ -79,4 +87,4 @@ INSTANTIATE_TEST_SUITE_P(Positions, RenderedFilmSearch,
                          ::testing::Values(RenderCase{6, 0, 0}, RenderCase{6, 40, 0}, RenderCase{6, -60, 12},
                                            RenderCase{6, 0, -15}, RenderCase{7, 0, 0}, RenderCase{7, 35, 8},
                                            RenderCase{7, -50, -10}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         ParamName());

@@ -116,6 +116,7 @@ struct ResizeCase {
     int dstW, dstH;
     std::vector<int> expected;
 };
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
 
 class STImageResize : public ::testing::TestWithParam<ResizeCase> {};
 

@@ -1,6 +1,7 @@
 // Device-side handshakes and faults: calibration, power button, cleaning, unplug
 // while streaming, update mode, and stopping the stream at any moment.
 #include "DeviceFixture.h"
+#include "ParamName.h"
 
 #include <atomic>
 #include <cstdio>
@@ -66,6 +67,10 @@ struct CalibrationCase {
     uint8_t bit;
     int32_t result;
 };
+void PrintTo(const CalibrationCase& c, std::ostream* os)
+{
+    *os << "command " << c.command << " bit " << int(c.bit) << " result " << c.result;
+}
 
 class CalibrationHandshake : public FaultTest, public ::testing::WithParamInterface<CalibrationCase> {};
 
@@ -86,7 +91,8 @@ TEST_P(CalibrationHandshake, BitAndResultCode)
 
 INSTANTIATE_TEST_SUITE_P(Steps, CalibrationHandshake,
                          ::testing::Values(CalibrationCase{0x0130, 0x01, 0}, CalibrationCase{0x0131, 0x02, 1025},
-                                           CalibrationCase{0x0132, 0x04, 0}, CalibrationCase{0x0136, 0x08, 513}));
+                                           CalibrationCase{0x0132, 0x04, 0}, CalibrationCase{0x0136, 0x08, 513}),
+                         ParamName());
 
 TEST_F(FaultTest, PowerButtonAnswerNoKeepsTheDeviceYesUnplugsIt)
 {

@@ -1,6 +1,7 @@
 // Frames: where the status block sits, the capture cycle and its frame numbers, the
 // reel's end, the film's geometry and orientation, and the empty gate's resolution.
 #include "DeviceFixture.h"
+#include "ParamName.h"
 #include "FilmGeometry.h"
 
 #include <jpeglib.h>
@@ -29,6 +30,11 @@ struct PlacementCase {
     int width, height;
     uint32_t subtype;
 };
+void PrintTo(const PlacementCase& c, std::ostream* os)
+{
+    const char code[5] = {char(c.subtype), char(c.subtype >> 8), char(c.subtype >> 16), char(c.subtype >> 24), 0};
+    *os << code << " " << c.width << "x" << c.height;
+}
 
 class TrailerPlacement : public DeviceFixture, public ::testing::WithParamInterface<PlacementCase> {};
 
@@ -61,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, TrailerPlacement,
                          ::testing::Values(PlacementCase{2176, 1944, kSubtypeUYVY},
                                            PlacementCase{2176, 1944, kSubtypeMJPG},
                                            PlacementCase{1088, 972, kSubtypeMJPG},
-                                           PlacementCase{1088, 972, kSubtypeUYVY}));
+                                           PlacementCase{1088, 972, kSubtypeUYVY}), ParamName());
 
 class CaptureTest : public DeviceFixture {
 protected:
@@ -213,6 +219,7 @@ struct GateCase {
     const char* scenario;
     int dpi;
 };
+void PrintTo(const GateCase& c, std::ostream* os) { *os << c.dpi << " dpi"; }
 
 class EmptyGate : public PictureTest, public ::testing::WithParamInterface<GateCase> {};
 
@@ -228,12 +235,13 @@ TEST_P(EmptyGate, MeasuredResolutionIsTheStoredOne)
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, EmptyGate,
                          ::testing::Values(GateCase{"", 5400}, GateCase{"[device]\ndpi = 5600\n", 5600},
-                                           GateCase{"[device]\nkind = 7\ndpi = 5250\n", 5250}));
+                                           GateCase{"[device]\nkind = 7\ndpi = 5250\n", 5250}), ParamName());
 
 struct HoleCase {
     int kind;
     int holeCentreRow;  // after the turn, film on position
 };
+void PrintTo(const HoleCase& c, std::ostream* os) { *os << "kind " << c.kind; }
 
 class HolePlacement : public PictureTest, public ::testing::WithParamInterface<HoleCase> {};
 
@@ -264,6 +272,6 @@ TEST_P(HolePlacement, HolesAtTheLeftAtTheRealPitch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HolePlacement,
-                         ::testing::Values(HoleCase{6, 1088}, HoleCase{7, 1088 + 405}));
+                         ::testing::Values(HoleCase{6, 1088}, HoleCase{7, 1088 + 405}), ParamName());
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The private channel as the wire protocol has it, checked against the wire trace.
 #include "DeviceFixture.h"
+#include "ParamName.h"
 
 #include <string>
 #include <vector>
@@ -73,6 +74,10 @@ struct RegisterCase {
     int32_t code;
     int32_t expected;
 };
+void PrintTo(const RegisterCase& c, std::ostream* os)
+{
+    *os << "code " << c.code << " reads " << c.expected;
+}
 
 class RegisterDefaults : public DeviceFixture, public ::testing::WithParamInterface<RegisterCase> {};
 
@@ -93,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RegisterCase{"[device]\nserial = AB34567890YZ\n", 0x000A, 0x595A},
                       RegisterCase{"", 0x0280, 0x02}, RegisterCase{"[film]\nloaded = 0\n", 0x0280, 0},
                       RegisterCase{"", 0x1100, 0x8000}, RegisterCase{"[device]\nfirmware = 0x100B\n", 0x0001, 0x100B},
-                      RegisterCase{"", 0x00FE, 0}, RegisterCase{"", 0x1000, 0}));
+                      RegisterCase{"", 0x00FE, 0}, RegisterCase{"", 0x1000, 0}), ParamName());
 
 TEST_F(ProtocolTest, SerialNumberRoundTrips)
 {

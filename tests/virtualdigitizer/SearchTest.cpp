@@ -95,6 +95,7 @@ TEST_P(SearchTest, GateMeasurementOfTheEmptyGate)
     EXPECT_NEAR(gate.dpi, 5400, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SearchTest, ::testing::Values(6, 7));
+INSTANTIATE_TEST_SUITE_P(Kinds, SearchTest, ::testing::Values(6, 7),
+                         [](const testing::TestParamInfo<int>& info) { return "kind_" + std::to_string(info.param); });
 
 }  // namespace
