@@ -1,6 +1,15 @@
-#include "DelegateSearchScanner.h"
+#include "app/DelegateSearchScanner.h"
 
-#include "LenscoreDelegate.h"
+#include "app/LenscoreDelegate.h"
+
+namespace {
+int Known(int read, std::atomic<int>& last)
+{
+    if (read > 0)
+        last = read;
+    return read > 0 ? read : last.load();
+}
+}  // namespace
 
 int DelegateSearchScanner::DeviceKind()
 {
@@ -9,12 +18,12 @@ int DelegateSearchScanner::DeviceKind()
 
 int DelegateSearchScanner::GetStoredDpi()
 {
-    return Global::g_camera.GetStoredDpi();
+    return Known(Global::g_camera.GetStoredDpi(), m_lastDpi);
 }
 
 int DelegateSearchScanner::GetStoredSearchWidth()
 {
-    return Global::g_camera.GetStoredSearchWidth();
+    return Known(Global::g_camera.GetStoredSearchWidth(), m_lastSearchWidth);
 }
 
 bool DelegateSearchScanner::SetStoredDpi(int dpi)
@@ -25,4 +34,10 @@ bool DelegateSearchScanner::SetStoredDpi(int dpi)
 bool DelegateSearchScanner::SetStoredSearchWidth(int width)
 {
     return Global::g_camera.SetStoredSearchWidth(width);
+}
+
+void DelegateSearchScanner::Remember()
+{
+    GetStoredDpi();
+    GetStoredSearchWidth();
 }

@@ -1,13 +1,23 @@
 // The frame search's view of the bound scanner, through the controller delegate.
 #pragma once
 
-#include "ISearchScanner.h"
+#include <atomic>
+
+#include "capture/ISearchScanner.h"
 
 class DelegateSearchScanner : public ISearchScanner {
 public:
     int DeviceKind() override;
+    // The stored values as the digitizer reports them; when a read fails (the device has
+    // just left) the last value it reported, so stills already received are still cut.
     int GetStoredDpi() override;
     int GetStoredSearchWidth() override;
     bool SetStoredDpi(int dpi) override;
     bool SetStoredSearchWidth(int width) override;
+    // Reads both stored values while the private channel is open.
+    void Remember();
+
+private:
+    std::atomic<int> m_lastDpi{-1};          // written by the GUI thread and the capture worker
+    std::atomic<int> m_lastSearchWidth{-1};  // likewise
 };

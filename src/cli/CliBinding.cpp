@@ -1,11 +1,11 @@
-#include "CliBinding.h"
+#include "cli/CliBinding.h"
 
-#include "AppPaths.h"
-#include "Config.h"
-#include "FrameIntake.h"
-#include "ImageAdjustments.h"
-#include "LenscoreDelegate.h"
-#include "ROISearchDelegate.h"
+#include "settings/AppPaths.h"
+#include "app/Config.h"
+#include "capture/FrameIntake.h"
+#include "capture/ImageAdjustments.h"
+#include "app/LenscoreDelegate.h"
+#include "capture/ROISearchDelegate.h"
 
 #include <wx/filename.h>
 
@@ -86,6 +86,7 @@ bool CliBinding::StartPreview(LenscoreEventSink* sink, wxWindow* previewControl)
     bool serialRead = false;
     const wxString serial = Global::g_camera.ReadSerialNumber(serialRead);
     Global::g_adjustments.SetSerialNumber(serialRead ? serial : wxString());
+    searchScanner.Remember();
     services.Refresh();
     return true;
 }
