@@ -11,6 +11,16 @@ bool IsOctal(char c)
     return c >= '0' && c <= '7';
 }
 
+// "major:minor", both decimal: the only form that may be joined to a sysfs path.
+bool IsDeviceNumber(const std::string& field)
+{
+    const size_t colon = field.find(':');
+    auto digits = [](const std::string& part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return colon != std::string::npos && digits(field.substr(0, colon)) && digits(field.substr(colon + 1));
+}
+
 bool ParseLine(const std::string& line, MountTable::Entry& entry)
 {
     std::istringstream fields(line);
@@ -23,7 +33,7 @@ bool ParseLine(const std::string& line, MountTable::Entry& entry)
     std::string type, source;
     if (field != "-" || !(fields >> type >> source))
         return false;
-    if (device.find(':') == std::string::npos)
+    if (!IsDeviceNumber(device))
         return false;
     entry = {device, MountTable::Unescape(root), MountTable::Unescape(mountPoint), type, MountTable::Unescape(source)};
     return true;

@@ -27,6 +27,7 @@ TEST(MountTableTest, ReadsFieldsPastOptionalOnesAndDecodesEscapes)
         "garbage line\n"
         "40 22 8:49 / /mnt/no-separator rw vfat /dev/sdd1 rw\n"
         "41 22 nodevice / /mnt/x rw - vfat /dev/sdd1 rw\n"
+        "42 22 8:../../x / /mnt/y rw - vfat /dev/sdd1 rw\n"
         "\n"
         "50 22 0:45 / /run/user/1000 rw,nosuid - tmpfs tmpfs rw\n");
     ASSERT_EQ(4u, entries.size());
