@@ -69,7 +69,7 @@ FirmwareUpdateFlow::FirmwareUpdateFlow(wxWindow* parent) : m_parent(parent), m_c
 wxString FirmwareUpdateFlow::ChoosePackage(wxWindow* parent)
 {
     wxFileDialog dialog(parent, _("Choose file to update"), wxString(), wxString(), "Update File(*.tar)|*.tar",
-                        wxFD_OPEN);
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
 }
 
