@@ -46,7 +46,7 @@ bool CheckUpdatePackage(const wxString& path, int firmware, bool plusModel, IUpd
         return false;
     }
     const wxString version = FirmwareVersion::WithoutPrefix(package.version);
-    FirmwareVersion offered = FirmwareVersion::FromDevice(0);
+    FirmwareVersion offered;
     if (!FirmwareVersion::FromPackageText(version, offered)) {
         prompt.Tell(_("Invalid version: ") + package.version, _("Message"));
         return false;

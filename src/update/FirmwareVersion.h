@@ -7,6 +7,7 @@
 
 class FirmwareVersion {
 public:
+    FirmwareVersion() = default;  // 0.000
     static FirmwareVersion FromDevice(int value);
     // A package's text (its "V" already dropped) split at its first point, each side read
     // from its leading digits. False when either side has no digit: a text such as "3"
