@@ -496,8 +496,11 @@ void DigitizerModel::EnterUpdateModeLocked()
         m_updating = false;
         PlugInLocked();
     });
-    if (!mounted)
+    if (!mounted) {
+        // No drive to offer: the loader gives up and the device comes straight back.
         m_updating = false;
+        PlugInLocked();
+    }
 }
 
 void DigitizerModel::Tick(int elapsedMs)

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,23 @@ constexpr const char* kMarker = "Kadrix.dat";
 constexpr const char* kPackage = "update.tar";
 constexpr const char* kCancel = "UpdateCancel.dat";
 constexpr auto kPoll = std::chrono::milliseconds(100);
+constexpr int kFlashPolls = 10;  // the loader "writes the firmware" for about a second
+
+// A path as /proc/self/mountinfo writes it: blanks, newlines and backslashes as octal escapes.
+std::string MountField(const std::string& path)
+{
+    std::string field;
+    for (char c : path) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\%03o", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            field += escape;
+        } else {
+            field += c;
+        }
+    }
+    return field;
+}
 
 bool WriteText(const fs::path& path, const std::string& text)
 {
@@ -122,7 +140,7 @@ bool VirtualDrive::Mount(UpdateDone done)
               WriteText(base / "sys/dev/block/0:77/removable", "1\n") &&
               WriteText(base / "sys/block/vkadrix0/removable", "1\n") &&
               WriteText(base / "volume" / kMarker, "KADRIX\n");
-    ok = ok && WriteText(base / "mountinfo", "77 1 0:77 / " + VolumeFolder() +
+    ok = ok && WriteText(base / "mountinfo", "77 1 0:77 / " + MountField(VolumeFolder()) +
                                                  " rw,nosuid,nodev,relatime - vfat /dev/vkadrix0 rw\n");
     if (!ok)
         return false;
@@ -158,6 +176,8 @@ void VirtualDrive::Watch(UpdateDone done)
             continue;
         int32_t version = PackageVersion((volume / kPackage).string());
         Unmount();
+        for (int i = 0; i < kFlashPolls && !m_stop; ++i)
+            std::this_thread::sleep_for(kPoll);
         done(version);
         return;
     }

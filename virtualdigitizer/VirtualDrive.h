@@ -6,7 +6,8 @@
 // table and a sysfs tree finds the drive exactly as it finds a real one:
 //   volume/             the drive's root ("Kadrix.dat", later "update.tar")
 //   mountinfo           one line in /proc/self/mountinfo format, present while mounted;
-//                       device 0:77, source /dev/vkadrix0, type vfat
+//                       device 0:77, source /dev/vkadrix0, type vfat, the mount point
+//                       escaped as the kernel escapes it ("\040" for a blank)
 //   sys/dev/block/0:77/removable, sys/block/vkadrix0/removable   both "1"
 // The base folder is LENSCORE_VIRTUAL_DRIVE_DIR, else $XDG_RUNTIME_DIR/kadrix-virtual-drive,
 // else ~/.cache/kadrix-virtual-drive (made with mode 0700).

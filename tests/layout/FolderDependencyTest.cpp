@@ -21,9 +21,10 @@ const std::map<std::string, std::set<std::string>> kMayUse = {
     {"capture", {"image", "plan", "settings"}},
     {"movie", {"image", "plan", "settings"}},
     {"app", {"capture", "movie", "image", "plan", "settings"}},
-    {"gui", {"app", "capture", "movie", "image", "plan", "settings"}},
-    {"cli", {"app", "capture", "movie", "image", "plan", "settings"}},
-    {"program", {"gui", "app", "capture", "movie", "image", "plan", "settings"}},
+    {"update", {"app", "capture", "movie", "image", "plan", "settings"}},
+    {"gui", {"update", "app", "capture", "movie", "image", "plan", "settings"}},
+    {"cli", {"update", "app", "capture", "movie", "image", "plan", "settings"}},
+    {"program", {"gui", "update", "app", "capture", "movie", "image", "plan", "settings"}},
 };
 
 struct Include {

@@ -2,6 +2,7 @@
 // while streaming, update mode, and stopping the stream at any moment.
 #include "DeviceFixture.h"
 #include "ParamName.h"
+#include "TestTar.h"
 
 #include <atomic>
 #include <cstdio>
@@ -170,27 +171,6 @@ TEST_F(FaultTest, StopAndRestartAtAnyMoment)
     EXPECT_EQ(calls, 1);
 }
 
-// A ustar archive holding one file.
-void WriteTar(const fs::path& path, const std::string& name, const std::string& content)
-{
-    char header[512] = {};
-    std::snprintf(header, 100, "%s", name.c_str());
-    std::snprintf(header + 100, 8, "%07o", 0644);
-    std::snprintf(header + 124, 12, "%011o", unsigned(content.size()));
-    header[156] = '0';
-    std::memcpy(header + 257, "ustar", 6);
-    std::memset(header + 148, ' ', 8);
-    unsigned sum = 0;
-    for (unsigned char c : header)
-        sum += c;
-    std::snprintf(header + 148, 8, "%06o", sum);
-    std::ofstream file(path, std::ios::binary);
-    file.write(header, 512);
-    file.write(content.data(), std::streamsize(content.size()));
-    std::string pad((512 - content.size() % 512) % 512 + 1024, '\0');
-    file.write(pad.data(), std::streamsize(pad.size()));
-}
-
 TEST_F(FaultTest, UpdateModeShowsTheDriveAndComesBackWithTheNewVersion)
 {
     OpenStreaming();
@@ -209,14 +189,47 @@ TEST_F(FaultTest, UpdateModeShowsTheDriveAndComesBackWithTheNewVersion)
     std::getline(removable, line);
     EXPECT_EQ(line, "1");
 
-    fs::path staged = m_folder / "package.tar";
-    WriteTar(staged, "firmware/KX.ver", "MODELNAME=KADRIX\nVERSION=V2.010\n");
-    fs::copy_file(staged, volume / "update.tar");
+    // Written as the program writes it: under another name, then renamed.
+    WriteTar(volume / "update.part", {{"firmware/KX.ver", "MODELNAME=KADRIX\nVERSION=V2.010\n"}});
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(m_arrivals, 0) << "a file under another name is no package";
+    fs::rename(volume / "update.part", volume / "update.tar");
     ASSERT_TRUE(Eventually([&] { return m_arrivals == 1; }));
     EXPECT_FALSE(fs::exists(drive.MountTable()));
     m_device->StopStreaming();
     EnterPrivateMode();
     EXPECT_EQ(ReadValue(0x0001), 0x200A);
+}
+
+TEST_F(FaultTest, UpdateCancelBringsTheDeviceBackUnchanged)
+{
+    OpenStreaming("[device]\nfirmware = 0x2003\n");
+    Write(0x0070, 1);
+    ASSERT_TRUE(Eventually([&] { return m_removals == 1; }));
+    EXPECT_EQ(1, m_model->Register(0x0070));
+    fs::path volume = m_model->Drive().VolumeFolder();
+    std::ofstream(volume / "UpdateCancel.dat").close();
+    ASSERT_TRUE(Eventually([&] { return m_arrivals == 1; }));
+    EXPECT_FALSE(m_model->Drive().Mounted());
+    EXPECT_FALSE(fs::exists(volume));
+    m_device->StopStreaming();
+    EnterPrivateMode();
+    EXPECT_EQ(ReadValue(0x0001), 0x2003);
+    EXPECT_EQ(ReadValue(0x0070), 0);
+}
+
+TEST_F(FaultTest, UpdateDriveMountPointIsEscapedAsTheKernelWritesIt)
+{
+    Open("[drive]\nfolder = " + (m_folder / "my drive").string() + "\n");
+    EnterPrivateMode();
+    Write(0x0070, 1);
+    ASSERT_TRUE(Eventually([&] { return m_model->Drive().Mounted(); }));
+    std::ifstream table(m_model->Drive().MountTable());
+    std::string line;
+    ASSERT_TRUE(std::getline(table, line));
+    const std::string escaped = (m_folder / "my\\040drive" / "volume").string();
+    EXPECT_NE(line.find(escaped), std::string::npos) << line;
+    EXPECT_EQ(line.find("my drive"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+// The scanner bound through the controller delegate.
+#pragma once
+
+#include "update/IUpdateDevice.h"
+
+class DelegateUpdateDevice : public IUpdateDevice {
+public:
+    bool EnterUpdateMode() override;
+    bool RedetectDevice() override;
+};

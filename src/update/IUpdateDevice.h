@@ -1,0 +1,11 @@
+// What the update run asks of the scanner: to enter its update mode (it then leaves as a
+// camera and comes back as a drive) and whether it is back as a camera.
+#pragma once
+
+class IUpdateDevice {
+public:
+    virtual ~IUpdateDevice() = default;
+    virtual bool EnterUpdateMode() = 0;
+    // True when a scanner is in the device list again (it is then selected).
+    virtual bool RedetectDevice() = 0;
+};

@@ -1,0 +1,30 @@
+// What an update package says about itself. The package is a tar archive; only the first
+// entry whose name ends in "KX.ver" is read (a folder in front is allowed), as INI text
+// with the top-level keys MODELNAME and VERSION. Nothing is ever extracted: the package
+// goes to the scanner as one file.
+#pragma once
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+class UpdatePackage {
+public:
+    enum class Status {
+        Ok,
+        Missing,         // cannot be opened or examined (also: deleted meanwhile)
+        NotRegularFile,  // a folder, a device, a pipe, ...
+        Empty,
+        NoSignature,     // not a tar archive, or no "KX.ver" entry
+    };
+
+    static UpdatePackage Read(const wxString& path);
+
+    Status status = Status::Missing;
+    wxString modelName;  // empty when the key is missing
+    wxString version;    // as written, with its "V" if any
+    uint64_t size = 0;   // bytes of the package file
+
+private:
+    bool ReadSignature(const wxString& path);
+};
