@@ -194,6 +194,7 @@ bool LenscoreDelegate::SwitchToPreview()
 
 bool LenscoreDelegate::SwitchMode(int scanMode, int sizeIndex)
 {
+    m_deviceGone = false;
     if (!m_controller || !m_sink || !m_previewControl)
         return false;
     if (m_plusModel) {

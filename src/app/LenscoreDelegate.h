@@ -45,7 +45,7 @@ public:
     bool StartPreview(LenscoreEventSink* sink, wxWindow* previewControl);
     bool SwitchToCapture();
     bool SwitchToPreview();
-    // Whether the last graph build failed because the digitizer has left.
+    // Whether the last graph build or mode switch failed because the digitizer has left.
     bool DeviceGone() const { return m_deviceGone; }
     void CloseGraphAndWait();
     bool IsGraphClosed();
