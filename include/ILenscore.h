@@ -21,6 +21,8 @@ constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 #endif
 // The bus cannot give the stream its bandwidth (ERROR_NO_SYSTEM_RESOURCES).
 constexpr HRESULT LENSCORE_E_NO_BANDWIDTH = static_cast<HRESULT>(0x800705AAu);
+// An open failed because its device is no longer there (ERROR_DEVICE_NOT_CONNECTED).
+constexpr HRESULT LENSCORE_E_DEVICE_GONE = static_cast<HRESULT>(0x8007048Fu);
 
 inline bool Succeeded(HRESULT hr) { return hr >= 0; }
 

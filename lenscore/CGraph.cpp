@@ -165,10 +165,11 @@ HRESULT CGraph::InitStoppedGraph(const LenscoreNotifyTarget* notify, FrameCallba
         hr = BuildCaptureGraph(deviceIndex, frameCallback, propertyCache, size.width, size.height);
     if (hr != S_OK) {
         graphState = GraphClosed;
-        return hr;
+        return OpenFailed(hr);
     }
     CommandThread::Start(properties);
     graphState = GraphStopped;
+    lossReported_ = false;
     return S_OK;
 }
 
@@ -184,6 +185,7 @@ HRESULT CGraph::BuildAndRun(FrameSize size, int gapMs)
                 LenscoreClock::Sleep(kSettleAfterRunMs);
                 CommandThread::Start(properties);
                 graphState = GraphRunning;
+                lossReported_ = false;
                 return S_OK;
             }
             WriteLog("InitStillGraph(): Could not run graph");
@@ -192,7 +194,35 @@ HRESULT CGraph::BuildAndRun(FrameSize size, int gapMs)
         }
         LenscoreClock::Sleep(gapMs);
     }
-    return hr;
+    return OpenFailed(hr);
+}
+
+// A removal that came while the graph was closed between two opens, or that ended an open
+// half-way, found no graph to tear down; the failed open is then what tells the program.
+HRESULT CGraph::OpenFailed(HRESULT hr)
+{
+    std::lock_guard<std::recursive_mutex> lock(graphLock_);
+    if (RequestedDevicePresent())
+        return hr;
+    if (!lossReported_) {
+        lossReported_ = true;
+        Post(MSG_DEVICE_LOST, 0, 0);
+        Post(MSG_GRAPH_CLOSED, 0, 0);
+    }
+    return LENSCORE_E_DEVICE_GONE;
+}
+
+bool CGraph::RequestedDevicePresent()
+{
+    DeviceRecord record{};
+    {
+        std::lock_guard<std::mutex> lock(devicesLock_);
+        int32_t index = deviceIndex;
+        if (index < 0 || index >= static_cast<int32_t>(devices.size()))
+            return true;  // nothing known to have left
+        record = devices[static_cast<size_t>(index)];
+    }
+    return FindCaptureDevice(record) != nullptr;
 }
 
 // ---- graph build --------------------------------------------------------------------
@@ -356,11 +386,15 @@ bool CGraph::OpenDeviceMatches(const std::wstring& cutName)
 
 bool CGraph::OnDeviceRemoved(const std::wstring& cutName)
 {
+    // Decided under the lock that every open holds from its build to the end of its
+    // settle: graphState reads closed until then, so a removal meanwhile waits for the
+    // open's outcome instead of being taken for one of a closed graph.
+    std::lock_guard<std::recursive_mutex> lock(graphLock_);
     if (!OpenDeviceMatches(cutName))
         return false;
-    std::lock_guard<std::recursive_mutex> lock(graphLock_);
     if (!captureFilter)
         return false;  // a close got there first
+    lossReported_ = true;
     Post(MSG_DEVICE_LOST, 0, 0);
     TearDownGraph(false);
     graphState = GraphClosed;

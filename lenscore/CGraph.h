@@ -107,7 +107,8 @@ public:
 
     // Removal of a USB device whose interface name, cut at its second '#' and upper-cased,
     // is cutName. When it names the open device: MSG_DEVICE_LOST, teardown, MSG_GRAPH_CLOSED.
-    // Returns whether the open device was torn down.
+    // A removal during an open is decided once the open has ended. Returns whether the
+    // open device was torn down.
     bool OnDeviceRemoved(const std::wstring& cutName);
     // Whether the open device's path contains cutName (false while closed).
     bool OpenDeviceMatches(const std::wstring& cutName);
@@ -121,6 +122,10 @@ private:
     HRESULT TestCase();
     // Up to attempts builds at size, each followed by a run; gapMs between failed attempts.
     HRESULT BuildAndRun(FrameSize size, int gapMs);
+    // The result of a failed open: LENSCORE_E_DEVICE_GONE when its device has left, which
+    // is then reported as lost unless that loss was reported already; else hr.
+    HRESULT OpenFailed(HRESULT hr);
+    bool RequestedDevicePresent();
     // Returns whether a graph existed.
     bool TearDownGraph(bool stopFirst);
     HRESULT StartStreaming();
@@ -168,4 +173,6 @@ private:
     std::mutex devicesLock_;
     std::mutex notifyLock_;
     bool streaming_ = false;   // under graphLock_
+    // MSG_DEVICE_LOST went out since the last successful open (under graphLock_).
+    bool lossReported_ = false;
 };

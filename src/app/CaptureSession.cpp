@@ -3,6 +3,7 @@
 #include "settings/AppPaths.h"
 #include "plan/CurrentPlan.h"
 #include "capture/FrameIntake.h"
+#include "capture/StatusFlags.h"
 #include "app/LenscoreDelegate.h"
 
 #include <wx/filefn.h>
@@ -52,8 +53,13 @@ CaptureSession::StartResult CaptureSession::Start(int firstExposure, int secondE
     Global::g_intake.display.Reset();
     Global::g_intake.stills.Clear();
     Global::g_camera.SetCaptureExposures(firstExposure, secondExposure);
-    if (!Global::g_camera.SwitchToCapture())
-        return StartResult::CaptureModeFailed;
+    if (!Global::g_camera.SwitchToCapture()) {
+        if (!Global::g_camera.DeviceGone())
+            return StartResult::CaptureModeFailed;
+        // The digitizer left during the switch: the run ends as an unplug ends it, once
+        // the stills it sent before are saved.
+        Global::DeviceLostFlag.Set(true);
+    }
     services.Refresh();
     worker = std::make_unique<QueueCaptureThread>(owner, services, twoExposures);
     if (!worker->Run()) {

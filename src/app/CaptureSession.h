@@ -30,7 +30,9 @@ public:
     static bool HasCapturedFrames();
 
     // Opens the next capture folder, empties the preview and the still queue, sends the
-    // capture exposures, switches to capture mode and starts the worker.
+    // capture exposures, switches to capture mode and starts the worker. A switch that
+    // fails because the digitizer left still starts the worker, which saves the stills
+    // already received and ends with kCaptureDeviceLost.
     StartResult Start(int firstExposure, int secondExposure, bool twoExposures);
     // The film jammed: stop the scanner; the owner then asks the worker to stop.
     void StopScanner();

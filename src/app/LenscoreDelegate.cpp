@@ -156,6 +156,7 @@ bool LenscoreDelegate::SearchDevice()
 
 bool LenscoreDelegate::InitGraph(LenscoreEventSink* sink, wxWindow* previewControl, int mode)
 {
+    m_deviceGone = false;
     if (!m_controller)
         return false;
     m_sink = sink;
@@ -172,6 +173,7 @@ bool LenscoreDelegate::InitGraph(LenscoreEventSink* sink, wxWindow* previewContr
     m_controller->GetFrameSize(&size, 1);
     m_frameWidth = size.width;
     m_frameHeight = size.height;
+    m_deviceGone = hr == LENSCORE_E_DEVICE_GONE;
     return hr >= 0;
 }
 
@@ -192,6 +194,7 @@ bool LenscoreDelegate::SwitchToPreview()
 
 bool LenscoreDelegate::SwitchMode(int scanMode, int sizeIndex)
 {
+    m_deviceGone = false;
     if (!m_controller || !m_sink || !m_previewControl)
         return false;
     if (m_plusModel) {

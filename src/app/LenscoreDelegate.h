@@ -45,6 +45,8 @@ public:
     bool StartPreview(LenscoreEventSink* sink, wxWindow* previewControl);
     bool SwitchToCapture();
     bool SwitchToPreview();
+    // Whether the last graph build or mode switch failed because the digitizer has left.
+    bool DeviceGone() const { return m_deviceGone; }
     void CloseGraphAndWait();
     bool IsGraphClosed();
     void ClearPreviewControl();
@@ -114,6 +116,7 @@ private:
     int m_plusModel = 1;  // until DetectPlusModel has run
     int m_scanMode = 1;
     int m_deviceKind = DeviceKindNone;
+    bool m_deviceGone = false;
 
     LenscoreEventSink* m_sink = nullptr;
     wxWindow* m_previewControl = nullptr;

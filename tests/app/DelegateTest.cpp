@@ -2,6 +2,7 @@
 #include "app/LenscoreDelegate.h"
 #include "app/LenscoreEventSink.h"
 #include "LogCapture.h"
+#include "ParamName.h"
 #include "capture/StatusFlags.h"
 #include "TempDir.h"
 
@@ -183,6 +184,38 @@ TEST_F(DelegateTest, FailedRebuildClosesTheGraphAgain)
     EXPECT_EQ("CloseGraph", fake->calls.back());
     EXPECT_EQ(wxSize(0, 0), delegate.GetCurrentFrameSize());
 }
+
+struct Rebuild {
+    const char* name;
+    HRESULT result;
+    bool switched;
+    bool deviceGone;
+};
+void PrintTo(const Rebuild& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class RebuildTest : public DelegateTest, public testing::WithParamInterface<Rebuild> {};
+
+TEST_P(RebuildTest, ModeSwitchTellsWhetherTheDigitizerLeft)
+{
+    Bind(3);
+    ASSERT_TRUE(delegate.StartPreview(&sink, preview));
+    EXPECT_FALSE(delegate.DeviceGone());
+    fake->initResult = GetParam().result;
+    EXPECT_EQ(GetParam().switched, delegate.SwitchToCapture());
+    EXPECT_EQ(GetParam().deviceGone, delegate.DeviceGone());
+    fake->initResult = S_OK;
+    EXPECT_TRUE(delegate.SwitchToPreview());
+    EXPECT_FALSE(delegate.DeviceGone());
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, RebuildTest,
+                         testing::Values(Rebuild{"Built", S_OK, true, false},
+                                         Rebuild{"OtherFailure", E_FAIL, false, false},
+                                         Rebuild{"DeviceLeft", LENSCORE_E_DEVICE_GONE, false, true}),
+                         ParamName());
 
 TEST_F(DelegateTest, ModeSwitchNeedsSinkAndPreviewControl)
 {

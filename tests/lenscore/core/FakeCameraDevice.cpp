@@ -17,6 +17,8 @@ FakeCameraDevice::~FakeCameraDevice()
 
 HRESULT FakeCameraDevice::SelectFormat(const CameraFormat& format)
 {
+    if (*script_.gone)
+        return LENSCORE_E_DEVICE_GONE;
     std::lock_guard<std::mutex> lock(lock_);
     ++selects_;
     current_ = format;
@@ -31,12 +33,16 @@ CameraFormat FakeCameraDevice::CurrentFormat() const
 
 HRESULT FakeCameraDevice::StartStreaming(FrameSink sink)
 {
-    ++starts_;
+    int start = ++starts_;
+    if (*script_.gone)
+        return LENSCORE_E_DEVICE_GONE;
     if (script_.startResult != S_OK)
         return script_.startResult;
     StopStreaming();
     streaming_ = true;
     producer_ = std::thread(&FakeCameraDevice::Produce, this, std::move(sink));
+    if (script_.onStart)
+        script_.onStart(start);
     return S_OK;
 }
 
@@ -53,7 +59,7 @@ void FakeCameraDevice::Produce(FrameSink sink)
     size_t bytes = format.subtype == kSubtypeRGB24 ? 3u : 2u;
     std::vector<uint8_t> frame(static_cast<size_t>(format.width) * static_cast<size_t>(format.height) * bytes, 0x80);
     while (streaming_) {
-        if (sink && !*script_.silent)
+        if (sink && !*script_.silent && !*script_.gone)
             sink(frame.data(), frame.size());
         std::this_thread::sleep_for(std::chrono::milliseconds(script_.frameIntervalMs));
     }
@@ -67,6 +73,8 @@ void FakeCameraDevice::Record(const std::string& line)
 
 HRESULT FakeCameraDevice::PutRoll(int32_t value, int32_t)
 {
+    if (*script_.gone)
+        return LENSCORE_E_DEVICE_GONE;
     if (script_.rollFails)
         return E_FAIL;
     Record("put_Roll " + std::to_string(value));
@@ -75,6 +83,8 @@ HRESULT FakeCameraDevice::PutRoll(int32_t value, int32_t)
 
 HRESULT FakeCameraDevice::PutPanTilt(int32_t pan, int32_t tilt, int32_t)
 {
+    if (*script_.gone)
+        return LENSCORE_E_DEVICE_GONE;
     if ((pan != 0 && script_.failingWrites.count(pan)) || (pan == 0 && script_.failingReads.count(tilt)))
         return E_FAIL;
     Record("put_PanTilt " + std::to_string(pan) + " " + std::to_string(tilt));
@@ -90,6 +100,8 @@ HRESULT FakeCameraDevice::GetPanTilt(int32_t* pan, int32_t* tilt, int32_t* flags
 {
     if (beforeAnswer)
         beforeAnswer();
+    if (*script_.gone)
+        return LENSCORE_E_DEVICE_GONE;
     if (script_.getFails)
         return E_FAIL;
     {

@@ -33,6 +33,12 @@ public:
         std::map<int32_t, int32_t> registers;
         // While set, a streaming device sends nothing (shared by every handle of the device).
         std::shared_ptr<std::atomic<bool>> silent = std::make_shared<std::atomic<bool>>(false);
+        // Once set, the device has left: it is no longer listed, every call on a handle fails
+        // with LENSCORE_E_DEVICE_GONE and a stream sends nothing (shared by every handle).
+        std::shared_ptr<std::atomic<bool>> gone = std::make_shared<std::atomic<bool>>(false);
+        // Runs at the end of every successful stream start with the handle's start count
+        // (on a digitizer the open's probe is start 1, its run start 2).
+        std::function<void(int)> onStart;
     };
 
     explicit FakeCameraDevice(Script script);

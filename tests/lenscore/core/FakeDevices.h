@@ -32,6 +32,8 @@ private:
     {
         std::vector<std::unique_ptr<CameraDevice>> devices;
         for (const FakeCameraDevice::Script& script : scripts_) {
+            if (*script.gone)
+                continue;
             auto device = std::make_unique<FakeCameraDevice>(script);
             last_ = device.get();
             devices.push_back(std::move(device));

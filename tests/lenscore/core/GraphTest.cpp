@@ -95,16 +95,21 @@ TEST_F(GraphFixture, BuildFailuresAreLoggedAndLeaveTheGraphClosed)
     };
     for (const Case& c : cases) {
         log_.Clear();
+        notify_.Clear();
         devices_.Set({c.script});
         DeviceList list;
         ASSERT_EQ(graph_->EnumDevices(&list), 1);
         if (c.deviceGone)
             devices_.Set({});
         LenscoreNotifyTarget target = notify_.Target();
-        EXPECT_NE(graph_->InitStillGraph(&target, CountFrame, 0, 0, &cache_, 1), S_OK);
+        HRESULT hr = graph_->InitStillGraph(&target, CountFrame, 0, 0, &cache_, 1);
+        EXPECT_NE(hr, S_OK);
+        EXPECT_EQ(hr == LENSCORE_E_DEVICE_GONE, c.deviceGone);
         EXPECT_EQ(graph_->GetGraphState(), GraphClosed);
         EXPECT_EQ(log_.Lines(), c.log);
         EXPECT_EQ(graph_->GetFrameCount(), 0);
+        // Only a device that has left is reported as lost.
+        EXPECT_EQ(notify_.Messages().empty(), !c.deviceGone);
     }
 }
 
@@ -300,6 +305,93 @@ TEST_F(GraphFixture, CloseRacingARemovalTearsDownOnce)
             closed += m.message == MSG_GRAPH_CLOSED;
         EXPECT_EQ(closed, 1);
     }
+}
+
+const std::wstring kOpenCut = L"SIM:USB#VID_2861&PID_0001";
+const std::vector<Msg> kLost = {{MSG_DEVICE_LOST, 0, 0}, {MSG_GRAPH_CLOSED, 0, 0}};
+
+// The removal arrives while the open is at its run's stream start, just before the settle,
+// when the graph still reads closed: it waits for the open and then closes what it built.
+TEST_F(GraphFixture, RemovalDuringAnOpenClosesTheGraphTheOpenBuilt)
+{
+    FakeCameraDevice::Script script = FakeDevices::Digitizer();
+    std::future<bool> removal;
+    std::future_status duringOpen = std::future_status::ready;
+    script.onStart = [&](int start) {
+        if (start != 2)
+            return;
+        removal = std::async(std::launch::async, [this] { return graph_->OnDeviceRemoved(kOpenCut); });
+        duringOpen = removal.wait_for(std::chrono::milliseconds(50));
+    };
+    ASSERT_EQ(Open({script}), S_OK);
+    EXPECT_EQ(duringOpen, std::future_status::timeout);  // not decided against a closed graph
+    ASSERT_TRUE(removal.valid());
+    EXPECT_TRUE(removal.get());
+    EXPECT_EQ(notify_.Messages(), kLost);
+    EXPECT_EQ(graph_->GetGraphState(), GraphClosed);
+    EXPECT_EQ(graph_->GetFrameCount(), 0);
+}
+
+// Device leaving while no graph is open to tear down: between a close and the next open
+// (a mode switch) or half-way through an open. The failed open reports the loss, once.
+TEST_F(GraphFixture, AnOpenFailingBecauseItsDeviceLeftReportsTheLossOnce)
+{
+    struct Case {
+        const char* name;
+        bool duringOpen;  // else between the close and the open
+    };
+    for (Case c : {Case{"between close and open", false}, Case{"during the open's probe", true}}) {
+        SCOPED_TRACE(c.name);
+        FakeCameraDevice::Script script = FakeDevices::Digitizer();
+        std::shared_ptr<std::atomic<bool>> gone = script.gone;
+        std::future<bool> removal;
+        ASSERT_EQ(Open({script}), S_OK);
+        graph_->CloseGraph();
+        notify_.Clear();
+        if (c.duringOpen) {
+            script.onStart = [&](int start) {
+                if (start != 1)
+                    return;
+                *gone = true;
+                removal = std::async(std::launch::async, [this] { return graph_->OnDeviceRemoved(kOpenCut); });
+            };
+            devices_.Set({script});
+        } else {
+            *gone = true;
+            EXPECT_FALSE(graph_->OnDeviceRemoved(kOpenCut));
+            EXPECT_TRUE(notify_.Messages().empty());  // nothing open: nothing to post yet
+        }
+        LenscoreNotifyTarget target = notify_.Target();
+        EXPECT_EQ(graph_->InitStillGraph(&target, CountFrame, 0, 0, &cache_, 1), LENSCORE_E_DEVICE_GONE);
+        if (removal.valid()) {
+            EXPECT_FALSE(removal.get());
+        }
+        EXPECT_EQ(graph_->InitStillGraph(&target, CountFrame, 0, 0, &cache_, 1), LENSCORE_E_DEVICE_GONE);
+        EXPECT_EQ(graph_->InitStoppedGraph(&target, CountFrame, 0, 0, &cache_, 1), LENSCORE_E_DEVICE_GONE);
+        EXPECT_EQ(notify_.Messages(), kLost);
+        EXPECT_EQ(graph_->GetGraphState(), GraphClosed);
+    }
+}
+
+// A loss reported by the removal is not reported again by the reopen that fails after it;
+// once the device is back and open, its next removal is reported again.
+TEST_F(GraphFixture, ReopenAfterARemovalDoesNotReportItTwice)
+{
+    FakeCameraDevice::Script script = FakeDevices::Digitizer();
+    ASSERT_EQ(Open({script}), S_OK);
+    notify_.Clear();
+    *script.gone = true;
+    EXPECT_TRUE(graph_->OnDeviceRemoved(kOpenCut));
+    LenscoreNotifyTarget target = notify_.Target();
+    EXPECT_EQ(graph_->InitStillGraph(&target, CountFrame, 0, 0, &cache_, 1), LENSCORE_E_DEVICE_GONE);
+    EXPECT_EQ(notify_.Messages(), kLost);
+
+    *script.gone = false;
+    notify_.Clear();
+    ASSERT_EQ(graph_->InitStillGraph(&target, CountFrame, 0, 0, &cache_, 1), S_OK);
+    *script.gone = true;
+    EXPECT_TRUE(graph_->OnDeviceRemoved(kOpenCut));
+    EXPECT_EQ(notify_.Messages(), kLost);
 }
 
 std::atomic<int> g_readCallbacks{0};

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +51,14 @@ void ClearPosted()
 }
 
 void IgnoreFrame(const uint8_t*, int32_t, const BitmapInfoHeader*, const uint8_t*) {}
+
+// Pulls the plug at the first frame the grabber hands over: during the open's settle.
+std::atomic<bool> g_unplugged{false};
+void UnplugAtFirstFrame(const uint8_t*, int32_t, const BitmapInfoHeader*, const uint8_t*)
+{
+    if (!g_unplugged.exchange(true))
+        VirtualDigitizer::Model()->Unplug();
+}
 
 bool WaitFor(const std::function<bool()>& condition)
 {
@@ -92,9 +101,17 @@ protected:
         });
         ASSERT_NE(found, list.end());
         EXPECT_EQ(found->kind, 6);
+        index_ = static_cast<int32_t>(found - list.begin());
+        ASSERT_EQ(Reopen(IgnoreFrame), S_OK);
+    }
+    HRESULT Reopen(FrameCallback callback)
+    {
         LenscoreNotifyTarget target{&Record, nullptr};
-        ASSERT_EQ(graph_.InitStillGraph(&target, IgnoreFrame, static_cast<int32_t>(found - list.begin()), 0, &cache_, 1),
-                  S_OK);
+        return graph_.InitStillGraph(&target, callback, index_, 0, &cache_, 1);
+    }
+    bool RemovalsDone()
+    {
+        return WaitFor([] { return CHWDetect::PendingRemovals() == 0; });
     }
     void TearDown() override
     {
@@ -134,6 +151,7 @@ protected:
     static inline std::filesystem::path folder_;
     CGraph graph_;
     PropertyCache cache_{};
+    int32_t index_ = -1;
 };
 
 TEST_F(VirtualGraph, OpenSwitchesToPrivateModeOverPanTiltAndReadsTheDevice)
@@ -193,6 +211,41 @@ TEST_F(VirtualGraph, UnplugClosesTheGraphAndTellsTheProgram)
     EXPECT_TRUE(WaitFor([&] { return graph_.GetGraphState() == GraphClosed && CHWDetect::PendingRemovals() == 0; }));
     EXPECT_EQ(PostedMessages(), (std::vector<Posted>{{MSG_DEVICE_LOST, 0, 0}, {MSG_GRAPH_CLOSED, 0, 0}}));
     VirtualDigitizer::Model()->PlugIn();
+}
+
+// A mode switch closes the graph and opens it again. The unplug lands in the settle of
+// the new open, or between the close and the open; either way the program hears of the
+// loss exactly once.
+TEST_F(VirtualGraph, UnplugDuringTheSettleIsReportedOnceTheOpenEnds)
+{
+    graph_.CloseGraph();
+    ClearPosted();
+    LenscoreClock::SetScale(1.0);  // a settle long enough for the first frame to arrive in it
+    EXPECT_EQ(Reopen(UnplugAtFirstFrame), S_OK);  // the device was there for the whole build
+    EXPECT_TRUE(WaitFor([] { return g_unplugged.load(); }));
+    EXPECT_TRUE(WaitFor([&] { return graph_.GetGraphState() == GraphClosed; }));
+    EXPECT_TRUE(RemovalsDone());
+    EXPECT_EQ(PostedMessages(), (std::vector<Posted>{{MSG_DEVICE_LOST, 0, 0}, {MSG_GRAPH_CLOSED, 0, 0}}));
+    EXPECT_EQ(Reopen(IgnoreFrame), LENSCORE_E_DEVICE_GONE);
+    EXPECT_EQ(PostedMessages().size(), 2u);
+    VirtualDigitizer::Model()->PlugIn();
+}
+
+TEST_F(VirtualGraph, UnplugBetweenCloseAndOpenFailsTheOpenAsLost)
+{
+    graph_.CloseGraph();
+    ClearPosted();
+    VirtualDigitizer::Model()->Unplug();
+    EXPECT_TRUE(RemovalsDone());
+    EXPECT_TRUE(PostedMessages().empty());  // no graph was open
+    EXPECT_EQ(Reopen(IgnoreFrame), LENSCORE_E_DEVICE_GONE);
+    EXPECT_EQ(Reopen(IgnoreFrame), LENSCORE_E_DEVICE_GONE);
+    EXPECT_EQ(PostedMessages(), (std::vector<Posted>{{MSG_DEVICE_LOST, 0, 0}, {MSG_GRAPH_CLOSED, 0, 0}}));
+    EXPECT_EQ(graph_.GetGraphState(), GraphClosed);
+    VirtualDigitizer::Model()->PlugIn();
+    ClearPosted();
+    EXPECT_EQ(Reopen(IgnoreFrame), S_OK);
+    EXPECT_TRUE(PostedMessages().empty());
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+// A capture run's start on a fake controller: the switch to capture mode failing, once
+// because the digitizer left and once for any other reason.
+#include "FakeLenscore.h"
+#include "SettingsFixture.h"
+#include "app/CaptureSession.h"
+#include "app/LenscoreDelegate.h"
+#include "app/LenscoreEventSink.h"
+#include "app/ProgramCaptureServices.h"
+#include "capture/StatusFlags.h"
+#include "plan/CurrentPlan.h"
+
+#include <wx/filename.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cwchar>
+#include <deque>
+#include <mutex>
+
+namespace {
+
+class NullSink : public LenscoreEventSink {
+public:
+    const LenscoreNotifyTarget* NotifyTarget() const override { return &target; }
+    void OnDeviceLost() override {}
+    void OnGraphClosed() override {}
+    void OnCaptureStep(int32_t) override {}
+    void OnCaptureDone(bool, int32_t) override {}
+
+    LenscoreNotifyTarget target{nullptr, nullptr};
+};
+
+// Keeps the worker's events for the test's thread.
+class RecordingOwner : public ICaptureOwner {
+public:
+    CaptureGeometry GetCaptureGeometry() override { return CaptureGeometry(); }
+    bool StopRequested() override { return false; }
+    bool DiskLow() override { return false; }
+    void SetFilmStuck() override {}
+    int FrameLimit() override { return 0; }
+    void ShowCrop(int, const wxRect&) override {}
+    void RepaintPreview() override {}
+    void PostCaptureEvent(int code) override
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        events.push_back(code);
+        arrived.notify_all();
+    }
+
+    // The worker's final (negative) event; 0 when none came within a minute.
+    int FinalEvent()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        arrived.wait_for(hold, std::chrono::minutes(1), [this] { return !events.empty() && events.back() < 0; });
+        return events.empty() ? 0 : events.back();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::deque<int> events;
+};
+
+class CaptureSessionTest : public SettingsFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        fake = new FakeLenscore;
+        DeviceRecord record{};
+        std::wcscpy(record.friendlyName, L"camera");
+        record.kind = DeviceKindSuper8;
+        fake->devices = {record};
+        fake->privates[0x100] = 3;  // the model that rebuilds its graph to switch modes
+        Global::g_camera.Adopt(fake);
+        ASSERT_TRUE(Global::g_camera.RedetectDevice());
+        Global::g_camera.DetectPlusModel();
+        ASSERT_TRUE(Global::g_camera.StartPreview(&sink, reinterpret_cast<wxWindow*>(&sink)));
+
+        Global::g_plan.ResetPlan();
+        Global::g_plan.SetPlanName("reel");
+        Global::g_paths.planFile = CurrentPlan::PlanFileIn(dir.File("reel"));
+        ASSERT_TRUE(wxFileName::Mkdir(dir.File("reel"), 0777, wxPATH_MKDIR_FULL));
+        ASSERT_TRUE(Global::g_plan.SavePlanFile());
+    }
+    void TearDown() override
+    {
+        Global::g_camera.Adopt(nullptr);
+        Global::ResetStatusFlags();
+        SettingsFixture::TearDown();
+    }
+
+    NullSink sink;
+    FakeLenscore* fake = nullptr;  // owned by the delegate
+    RecordingOwner owner;
+    ProgramCaptureServices services;
+};
+
+// The worker runs (to save what the stream delivered before the loss) and ends as an
+// unplug ends a run.
+TEST_F(CaptureSessionTest, SwitchFailingBecauseTheDigitizerLeftEndsTheRunAsLost)
+{
+    fake->initResult = LENSCORE_E_DEVICE_GONE;
+    CaptureSession session(owner, services);
+    ASSERT_EQ(CaptureSession::StartResult::Started, session.Start(0, 0, true));
+    EXPECT_EQ(kCaptureDeviceLost, owner.FinalEvent());
+    session.Finish(false, 0);
+}
+
+TEST_F(CaptureSessionTest, SwitchFailingForAnotherReasonStartsNoWorker)
+{
+    fake->initResult = E_FAIL;
+    CaptureSession session(owner, services);
+    EXPECT_EQ(CaptureSession::StartResult::CaptureModeFailed, session.Start(0, 0, true));
+    EXPECT_FALSE(session.WorkerAlive());
+    EXPECT_FALSE(Global::DeviceLostFlag.Get());
+}
+
+}  // namespace
