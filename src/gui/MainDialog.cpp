@@ -97,9 +97,12 @@ void MainDialog::Connect()
     Global::AppTitle = camera.IsPlusModel() ? "Lumivue KX+" : "Lumivue KX";
     if (previewing && m_offline) {
         wxLogStatus("MainDialog: the digitizer does not answer; working offline.");
-        wxMessageBox(_("The digitizer does not answer.\nPlans can be created and opened; to capture, reconnect the "
-                       "digitizer and start the program again."),
-                     Global::AppTitle, wxOK | wxICON_WARNING);
+        // Told over the window once it is up.
+        CallAfter([this] {
+            wxMessageBox(_("The digitizer does not answer.\nPlans can be created and opened; to capture, reconnect "
+                           "the digitizer and start the program again."),
+                         Global::AppTitle, wxOK | wxICON_WARNING, this);
+        });
     }
 }
 

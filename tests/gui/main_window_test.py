@@ -31,6 +31,8 @@ class MainWindowTest(unittest.TestCase):
         app = kg.Kadrix(BUILD_DIR, **options)
         self.addCleanup(app.remove_dir)
         self.addCleanup(app.kill)
+        # The screen as the run left it, for a failure's reader.
+        self.addCleanup(lambda: app.running() and self.shot(app, self._testMethodName + "-end"))
         app.start()
         return app
 
@@ -135,11 +137,7 @@ class MainWindowTest(unittest.TestCase):
         self.assertFalse(app.is_enabled(page["name"]))
         self.assertFalse(app.is_enabled(page["start"]))
         app.click("push button", "Browse...", index=1)
-        app.find("file chooser", "Open plan file")
-        app.key("ctrl+l")
-        time.sleep(0.5)
-        app.type_text(plan_file)
-        app.key("Return")
+        app.choose_file("Open plan file", plan_file)
         kg.wait_for("the plan file in its field", lambda: app.text_of(page["file"]) == plan_file)
         app.wait_enabled(page["start"])
         self.shot(app, "plan-continue")
@@ -190,6 +188,7 @@ class MainWindowTest(unittest.TestCase):
         started = time.monotonic()
         app.click_node(page["clean"])
         texts = app.answer("OK", contains="Please take off the roll film.")
+        app.absent("alert")  # a close box is not heard while a message box is open
         self.assertGreater(time.monotonic() - started, 0.7, texts)
         self.assertTrue(app.is_enabled(page["clean"]), "cleaning did not start")
         self.assertEqual("Start", page["clean"].name)

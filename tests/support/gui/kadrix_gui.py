@@ -157,6 +157,7 @@ class Kadrix:
         self.extra_args = list(extra_args)
         self.process = None
         self.app = None
+        self.control_window_moved = False
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
 
     # ---- life cycle -----------------------------------------------------------------
@@ -247,8 +248,21 @@ class Kadrix:
             self.app = wait_for("kadrix in the accessibility tree", find, timeout)
         return self.app
 
+    def move_control_window_aside(self):
+        """The virtual digitizer's control window opens at the top left, where message boxes
+        without a parent open too; it is moved almost off the screen, once it is there, so
+        clicks find the box."""
+        if self.scenario is None or self.control_window_moved:
+            return
+        wid = self.find_window("Virtual Film Digitizer")
+        if wid:
+            _xdotool("windowmove", wid, 1560, 1160)
+            self.control_window_moved = True
+
     def walk(self, root=None, limit=4000):
         """Every accessible below root (default: the program), depth first."""
+        if root is None:
+            self.move_control_window_aside()
         stack = [root or self.application()]
         seen = 0
         while stack and seen < limit:
@@ -334,6 +348,39 @@ class Kadrix:
         """Types into whatever has the keyboard focus."""
         _xdotool("type", "--delay", "15", "--", text)
 
+    @staticmethod
+    def set_text(node, text):
+        """Puts text into a field through the accessibility tree (for toolkit dialogs whose
+        fields complete typed text by themselves)."""
+        node.queryEditableText().setTextContents(text)
+
+    def choose_file(self, title, path, button="Open", timeout=DEFAULT_TIMEOUT):
+        """Answers a toolkit file or folder dialog with a path: its location field, then
+        the accepting button."""
+        import pyatspi
+        dialog = self.find("file chooser", title, timeout=timeout)
+        self.key("ctrl+l")
+
+        def location():
+            for node in self.walk(dialog):
+                state = node.getState()
+                if node.getRoleName() == "text" and state.contains(pyatspi.STATE_FOCUSED):
+                    return node
+            return None
+        field = wait_for("the location field", location, timeout)
+        self.set_text(field, path)
+        wait_for("the path in the location field", lambda: self.text_of(field) == path, timeout)
+        accept = self.find("push button", button, root=dialog, timeout=timeout)
+        self.wait_enabled(accept, timeout=timeout)
+        self.click_node(accept)
+        try:
+            self.absent("file chooser", title, timeout=5)
+        except GuiError:
+            # The chooser may still have been completing the typed path when the first
+            # click came; the path is in place, so a second press accepts it.
+            self.click_node(accept)
+            self.absent("file chooser", title, timeout)
+
     def key(self, *keys):
         _xdotool("key", "--clearmodifiers", *keys)
 
@@ -379,13 +426,15 @@ class Kadrix:
                         lambda: next((f for f in self.find_all("frame") if f.name.startswith("Lumivue KX")), None),
                         timeout)
 
+    def find_window(self, title):
+        """The X window of the program with that title, or None."""
+        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid),
+                              "--name", f"^{title}$"], capture_output=True, text=True, timeout=10)
+        ids = out.stdout.split()
+        return int(ids[0]) if ids else None
+
     def window_id(self, title, timeout=DEFAULT_TIMEOUT):
-        def search():
-            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
-                                  "--name", f"^{title}$"], capture_output=True, text=True, timeout=10)
-            ids = out.stdout.split()
-            return int(ids[0]) if ids else None
-        return wait_for(f"X window '{title}'", search, timeout)
+        return wait_for(f"X window '{title}'", lambda: self.find_window(title), timeout)
 
     def close_box(self, title):
         """The close box of a window manager: WM_DELETE_WINDOW to the titled window."""
