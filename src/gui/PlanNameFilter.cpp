@@ -27,5 +27,5 @@ bool PlanNameFilter::IsUsable(const wxString& name)
     // "." and ".." would put the plan into the export folder or above it.
     if (name.empty() || name == "." || name == "..")
         return false;
-    return WithoutExcluded(name) == name && FitsFileNames(name);
+    return WithoutExcluded(name) == name;
 }

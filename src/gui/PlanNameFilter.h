@@ -14,7 +14,8 @@ public:
 
     static bool IsExcluded(wxUniChar c);
     static wxString WithoutExcluded(const wxString& text);
-    // Not empty, not "." or "..", no excluded character, short enough in UTF-8.
+    // Not empty, not "." or "..", no excluded character. The length is checked apart, so
+    // that a name too long is refused with a message rather than a button that stays grey.
     static bool IsUsable(const wxString& name);
     static bool FitsFileNames(const wxString& name);
 };

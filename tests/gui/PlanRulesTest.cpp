@@ -28,6 +28,7 @@ TEST(PlanNameFilterTest, UsableNames)
     EXPECT_FALSE(PlanNameFilter::IsUsable("."));
     EXPECT_FALSE(PlanNameFilter::IsUsable(".."));
     EXPECT_FALSE(PlanNameFilter::IsUsable("a/b"));
+    EXPECT_TRUE(PlanNameFilter::IsUsable(wxString(wxUniChar('a'), 255))) << "refused later, with a message";
 }
 
 TEST(PlanNameFilterTest, NamesLongerThanFrameFilesAllowAreRefused)

@@ -76,6 +76,13 @@ class MainWindowTest(unittest.TestCase):
         self.assertTrue(app.is_enabled(page["update"]))
         self.assertNotIn("Plan Name", [n.name for n in app.find_all("label")], "the plan label is hidden")
 
+        # A name whose frame files could not be stored is refused with a message.
+        app.set_text(page["name"], "a" * 255)
+        app.wait_enabled(page["start"])
+        app.click_node(page["start"])
+        app.answer("OK", contains="too long")
+        self.assertEqual([], os.listdir(export), "no half-made plan")
+
         # The eight characters never reach the field, typed or otherwise.
         app.type_into(page["name"], 'Ho\\l/i:d*a?y"<>')
         kg.wait_for("the filtered name", lambda: app.text_of(page["name"]) == "Holiday")
@@ -142,6 +149,13 @@ class MainWindowTest(unittest.TestCase):
         app.wait_enabled(page["start"])
         self.shot(app, "plan-continue")
 
+        # The file vanished after it was chosen: the plan does not load and nothing changes.
+        os.rename(plan_file, plan_file + ".away")
+        app.click_node(page["start"])
+        self.assertIn("Load plan failed!", app.answer("OK", contains="Load plan failed!"))
+        self.assertTrue(app.is_checked(page["continue"]))
+        os.rename(plan_file + ".away", plan_file)
+
         app.click_node(page["start"])
         app.find("label", "Film capture")
         app.find("label", name)
@@ -169,6 +183,16 @@ class MainWindowTest(unittest.TestCase):
         self.assertTrue(app.is_enabled(page["update"]))
         self.assertTrue(app.is_enabled(page["start"]), "the start rule holds again")
         self.assertEqual([], app.find_all("alert"), "no message when cleaning ends normally")
+
+        # Unplugged while cleaning: cleaning ends with a message and every button is back.
+        app.click_node(again)
+        app.find("push button", "Cleaning...")
+        control = app.show_control_window()
+        app.click("push button", "Unplug", root=control)
+        app.answer("OK", contains="film cleaning stopped")
+        app.wait_enabled(app.find("push button", "Start"))
+        self.assertTrue(app.is_enabled(page["update"]))
+        self.assertTrue(app.is_enabled(page["start"]))
         self.exit_and_wait(app)
 
     def test_power_button_asks_once_and_film_stops_cleaning(self):

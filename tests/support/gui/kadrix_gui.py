@@ -248,6 +248,11 @@ class Kadrix:
             self.app = wait_for("kadrix in the accessibility tree", find, timeout)
         return self.app
 
+    def show_control_window(self, x=1200, y=800):
+        """Brings the virtual digitizer's control window back into view (to press its buttons)."""
+        _xdotool("windowmove", self.window_id("Virtual Film Digitizer"), x, y)
+        return self.find("frame", "Virtual Film Digitizer")
+
     def move_control_window_aside(self):
         """The virtual digitizer's control window opens at the top left, where message boxes
         without a parent open too; it is moved almost off the screen, once it is there, so
