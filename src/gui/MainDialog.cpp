@@ -183,10 +183,30 @@ void MainDialog::OnTimer(wxTimerEvent&)
         if (scope.Entered() && Global::ShutdownRequestFlag.Get())
             AskShutdown();
     }
-    if (m_closeAfterQuestion && !m_question.Busy()) {
-        m_closeAfterQuestion = false;
-        Close(true);
-    }
+    CloseIfWaiting();
+}
+
+void MainDialog::CloseIfWaiting()
+{
+    if (!m_closeWaiting || CloseMustWait())
+        return;
+    m_closeWaiting = false;
+    // After the current handler has returned, so nothing on the stack outlives the window.
+    CallAfter([this] { Close(true); });
+}
+
+MainDialog::CloseHold::CloseHold(MainDialog* dialog) : m_dialog(dialog)
+{
+    if (m_dialog)
+        ++m_dialog->m_closeHolds;
+}
+
+MainDialog::CloseHold::~CloseHold()
+{
+    if (!m_dialog)
+        return;
+    --m_dialog->m_closeHolds;
+    m_dialog->CloseIfWaiting();
 }
 
 void MainDialog::AskShutdown()
@@ -223,10 +243,10 @@ void MainDialog::OnHelp(wxCommandEvent&)
 
 void MainDialog::OnCloseDialog(wxCloseEvent&)
 {
-    // A close that arrives while "Shutdown?" is open (its nested loop runs timers) waits
-    // for the answer; the window must outlive the question.
-    if (m_question.Busy()) {
-        m_closeAfterQuestion = true;
+    // A close that arrives while "Shutdown?" is open (its nested loop runs timers) or while
+    // a page runs a loop of its own waits for its end: the window must outlive both.
+    if (CloseMustWait()) {
+        m_closeWaiting = true;
         return;
     }
     m_timer.Stop();

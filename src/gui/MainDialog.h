@@ -40,6 +40,19 @@ public:
     // The digitizer did not answer while the window was built.
     bool IsOffline() const { return m_offline; }
 
+    // Held by a page while it runs a loop of its own (a check that lets events through):
+    // a close that arrives meanwhile waits until the last hold is released.
+    class CloseHold {
+    public:
+        explicit CloseHold(MainDialog* dialog);
+        ~CloseHold();
+        CloseHold(const CloseHold&) = delete;
+        CloseHold& operator=(const CloseHold&) = delete;
+
+    private:
+        MainDialog* m_dialog;
+    };
+
     // The library's notifications, on the GUI thread in posting order.
     const LenscoreNotifyTarget* NotifyTarget() const override { return m_notifier.Target(); }
     void OnDeviceLost() override;
@@ -58,6 +71,8 @@ private:
     void CreatePanels();
     void AskShutdown();
     void SetButtonImage(wxButton* button, const wxString& file);
+    bool CloseMustWait() const { return m_question.Busy() || m_closeHolds > 0; }
+    void CloseIfWaiting();
 
     // CloseSequence::Steps
     void ClearPreviewControl() override;
@@ -74,7 +89,8 @@ private:
     ReentryGuard m_question;     // the "Shutdown?" question is open
     CloseSequence m_closing;
     bool m_offline = false;
-    bool m_closeAfterQuestion = false;  // a close arrived while the question was open
+    int m_closeHolds = 0;
+    bool m_closeWaiting = false;  // a close arrived while the question was open or a hold was held
 };
 
 namespace Global {

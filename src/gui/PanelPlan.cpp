@@ -247,6 +247,7 @@ bool PanelPlan::RollFilmPresent()
         return false;
     RollFilmCheck::Verdict verdict = RollFilmCheck::Verdict::Pending;
     {
+        MainDialog::CloseHold hold(Global::TheMainDialog);
         wxWindowDisabler disabled;
         wxBusyCursor busy;
         RollFilmCheck check(RollFilmCheck::Clock::now());

@@ -165,6 +165,8 @@ class MainWindowTest(unittest.TestCase):
         self.assertEqual("12", saved["FrameCounter"])
         self.assertEqual("1", saved["DirCounter"])
         self.assertEqual("1", saved["FrameRate"])
+        # The folder that holds the plan folder is where the next browse starts.
+        self.assertIn("BrowseDir=" + os.path.join(app.dir, "Films") + "\n", app.read(app.data_file("config.ini")))
 
     def test_cleaning_runs_without_film_and_its_buttons_come_back(self):
         app = self.run_kadrix(scenario={"film": {"loaded": 0}})
