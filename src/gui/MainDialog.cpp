@@ -152,6 +152,11 @@ void MainDialog::EnterCapturePanel()
     Layout();
 }
 
+void MainDialog::EnableExit(bool enable)
+{
+    exitButton->Enable(enable);
+}
+
 void MainDialog::SetPlanLabel(const wxString& text)
 {
     // The name is shown as it is: an ampersand is no mnemonic here.

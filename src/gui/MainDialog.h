@@ -37,6 +37,8 @@ public:
     // The plan name above the pages; empty while the plan page is shown.
     void SetPlanLabel(const wxString& text);
     int ShownSlot() const { return m_switcher.Shown(); }
+    // The film capture page takes Exit out of use while a capture runs.
+    void EnableExit(bool enable);
     // The digitizer did not answer while the window was built.
     bool IsOffline() const { return m_offline; }
 
