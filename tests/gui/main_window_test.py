@@ -82,6 +82,12 @@ class MainWindowTest(unittest.TestCase):
         app.click_node(page["start"])
         app.answer("OK", contains="too long")
         self.assertEqual([], os.listdir(export), "no half-made plan")
+        # A file where the plan folder would go: the folder cannot be made, the user is told.
+        open(os.path.join(export, "Blocked"), "w").close()
+        app.set_text(page["name"], "Blocked")
+        app.click_node(page["start"])
+        app.answer("OK", contains="could not be created")
+        self.assertEqual(["Blocked"], os.listdir(export))
 
         # The eight characters never reach the field, typed or otherwise.
         app.type_into(page["name"], 'Ho\\l/i:d*a?y"<>')
