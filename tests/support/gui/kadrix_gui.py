@@ -52,6 +52,9 @@ def ensure_session_bus():
     try:
         number = _read_display_number(read_end)
         env = dict(os.environ, KADRIX_GUI_SESSION="1", DISPLAY=f":{number}")
+        # The number comes before the screen is ready; a first client waits for that.
+        wait_for("the X server", lambda: subprocess.run(["xdotool", "getdisplaygeometry"], env=env,
+                                                         capture_output=True, timeout=10).returncode == 0, 30)
         env.pop("NO_AT_BRIDGE", None)  # the program must talk to the accessibility bus
         env.pop("XAUTHORITY", None)
         command = ["dbus-run-session", "--", sys.executable] + sys.argv
