@@ -1,7 +1,8 @@
 """Drives the real kadrix program as a person does, for end-to-end window tests.
 
-The program runs under the current X display (scripts/test.sh provides Xvfb) with a
-fresh HOME and XDG_CONFIG_HOME, on the virtual digitizer with a scenario of the test's
+Each test script runs on a private X server (Xvfb) inside its own D-Bus session
+(ensure_session_bus), so parallel tests never catch each other's clicks. The program
+runs there with a fresh HOME and XDG_CONFIG_HOME, on the virtual digitizer with a scenario of the test's
 choice. Controls are found in the desktop's accessibility tree (AT-SPI, pyatspi) by
 role and name; clicks and typing are real X input events (xdotool, XTest), because an
 accessibility action that opens a modal dialog leaves that dialog out of the tree.
