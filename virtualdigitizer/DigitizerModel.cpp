@@ -27,6 +27,7 @@ constexpr int32_t kCodeStepsLow = 0x1021;
 constexpr int32_t kCodeFramesHigh = 0x1022;
 constexpr int32_t kCodeFramesLow = 0x1023;
 constexpr int32_t kCodeControl = 0x1100;
+constexpr int32_t kLastStatusBitFirmware = 0x100B;
 constexpr int32_t kPrivateModeKey = 23;
 
 // Calibration commands and their bit in status byte 147.
@@ -274,6 +275,12 @@ DigitizerModel::FramePlan DigitizerModel::PlanFrame()
     plan.status.exposureType = capture ? shot.exposureType : StatusTrailer::kNoExposureType;
     plan.status.transport = uint8_t(TransportBits() | (shot.moving ? 0x01 : 0));
     plan.status.calibration = m_calibrationBits;
+    // Up to firmware 0x100B the sensor and moved bits tell a stopped transport, so while
+    // a cleaning run goes on they read as running; at its end the empty gate reads as idle.
+    if (m_firmware <= kLastStatusBitFirmware && m_cleaningMs > 0) {
+        plan.status.sensor = StatusTrailer::FilmPresent;
+        plan.status.transport &= uint8_t(~StatusTrailer::kMovedBits);
+    }
     return plan;
 }
 

@@ -1,17 +1,27 @@
 #include "gui/MainDialog.h"
 
-#include "settings/AppPaths.h"
 #include "app/Config.h"
 #include "app/LenscoreDelegate.h"
+#include "capture/FrameIntake.h"
 #include "capture/StatusFlags.h"
+#include "gui/AboutText.h"
+#include "gui/BoundedWait.h"
+#include "gui/IPanelEvents.h"
+#include "gui/PanelPlaceholder.h"
+#include "gui/PanelPlan.h"
+#include "plan/CurrentPlan.h"
+#include "settings/AppPaths.h"
 
+#include <wx/aboutdlg.h>
+#include <wx/bitmap.h>
+#include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/icon.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/settings.h>
 
 namespace Global {
 wxString AppTitle;
@@ -20,33 +30,23 @@ MainDialog* TheMainDialog = nullptr;
 
 namespace {
 constexpr int kFirmwareWithValue2001 = 0x2003;
+constexpr std::chrono::milliseconds kPollInterval{10};
+
+StatusWatch::Digitizer TheDigitizer()
+{
+    return {[] { return Global::g_camera.GetFirmwareVersion(); }, [] { return Global::g_camera.ReadControlBit0(); }};
+}
 }
 
 MainDialog::MainDialog(wxWindow* parent)
-    : wxFrame(parent, wxID_ANY, Global::AppTitle, wxDefaultPosition, wxSize(700, 650)), m_notifier(*this)
+    : MainDialogBase(parent),
+      m_notifier(*this),
+      m_switcher(panelArea),
+      m_timer(this),
+      m_statusWatch(Global::ShutdownRequestFlag, Global::TransportIdleFlag, TheDigitizer())
 {
-    SetMinSize(wxSize(700, 650));
-    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
-    m_status = new wxStaticText(this, wxID_ANY, wxString());
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->AddStretchSpacer();
-    sizer->Add(m_status, 0, wxALIGN_CENTER | wxALL, 5);
-    sizer->AddStretchSpacer();
-    SetSizer(sizer);
-    Bind(wxEVT_CLOSE_WINDOW, &MainDialog::OnCloseDialog, this);
-
-    LenscoreDelegate& camera = Global::g_camera;
-    m_connected = camera.StartPreview(this, nullptr);
-    if (!m_connected) {
-        wxMessageBox(Global::AppTitle + _(" can not connect with the digitizer!\nIt is either being used by another "
-                                          "application or is not connected."),
-                     Global::AppTitle, wxOK | wxICON_WARNING);
-    } else {
-        if (camera.GetFirmwareVersion() >= kFirmwareWithValue2001)
-            camera.EnableValue2001();
-        camera.DetectPlusModel();
-    }
-    Global::AppTitle = camera.IsPlusModel() ? "Lumivue KX+" : "Lumivue KX";
+    SetTitle(Global::AppTitle);
+    Connect();
     SetTitle(Global::AppTitle);
 
     wxIcon icon;
@@ -54,32 +54,120 @@ MainDialog::MainDialog(wxWindow* parent)
     if (wxFileName::FileExists(iconPath) && icon.LoadFile(iconPath, wxBITMAP_TYPE_PNG))
         SetIcon(icon);
 
-    ShowStatus();
-    Centre();
+    CreatePanels();
     Global::TheMainDialog = this;
+    Bind(wxEVT_TIMER, &MainDialog::OnTimer, this, m_timer.GetId());
+    m_timer.Start(kTimerMs);
 }
 
 MainDialog::~MainDialog()
 {
-    Global::TheMainDialog = nullptr;
+    m_timer.Stop();
+    if (Global::TheMainDialog == this)
+        Global::TheMainDialog = nullptr;
 }
 
-void MainDialog::ShowStatus()
+// Opens the digitizer and learns the model. Every wait is bounded: a digitizer that never
+// answers leaves the window offline with one message instead of a frozen start.
+void MainDialog::Connect()
 {
-    wxString text = Global::AppTitle;
-    if (m_connected) {
-        const wxSize size = Global::g_camera.GetCurrentFrameSize();
-        text << "\n" << wxString::Format("%d x %d", size.x, size.y);
+    LenscoreDelegate& camera = Global::g_camera;
+    const bool previewing = camera.StartPreview(this, nullptr);
+    if (!previewing) {
+        wxMessageBox(Global::AppTitle + _(" can not connect with the digitizer!\nIt is either being used by another "
+                                          "application or is not connected."),
+                     Global::AppTitle, wxOK | wxICON_WARNING);
     }
-    m_status->SetLabel(text);
+    bool answered = BoundedWait::Until([&camera] { return camera.IsBound(); }, kControllerWait, kPollInterval);
+    if (answered && previewing) {
+        answered = BoundedWait::Until(
+            [&camera] {
+                bool ok = false;
+                camera.ReadSerialNumber(ok);
+                return ok;
+            },
+            kSerialWait, kPollInterval);
+    }
+    m_offline = !previewing || !answered;
+    if (!m_offline) {
+        if (camera.GetFirmwareVersion() >= kFirmwareWithValue2001)
+            camera.EnableValue2001();
+        camera.DetectPlusModel();
+    }
+    Global::AppTitle = camera.IsPlusModel() ? "Lumivue KX+" : "Lumivue KX";
+    if (previewing && m_offline) {
+        wxLogStatus("MainDialog: the digitizer does not answer; working offline.");
+        // Told over the window once it is up.
+        CallAfter([this] {
+            wxMessageBox(_("The digitizer does not answer.\nPlans can be created and opened; to capture, reconnect "
+                           "the digitizer and start the program again."),
+                         Global::AppTitle, wxOK | wxICON_WARNING, this);
+        });
+    }
+}
+
+void MainDialog::CreatePanels()
+{
+    auto* movie = new PanelPlaceholder(this, _("Movie"));
+    m_switcher.Place(PanelSwitcher::kMovie, movie, movie);
+    auto* capture = new PanelPlaceholder(this, _("Film capture"));
+    m_switcher.Place(PanelSwitcher::kFilmCapture, capture, capture);
+    auto* plan = new PanelPlan(this);
+    m_switcher.Place(PanelSwitcher::kPlan, plan, plan);
+}
+
+void MainDialog::SetButtonImage(wxButton* button, const wxString& file)
+{
+    const wxString path = wxFileName(Global::g_paths.imagesDir, file).GetFullPath();
+    if (!wxFileName::FileExists(path))
+        return;
+    wxBitmap bitmap(path, wxBITMAP_TYPE_PNG);
+    if (bitmap.IsOk())
+        button->SetBitmap(bitmap, wxLEFT);
+}
+
+void MainDialog::OnInitDialog(wxInitDialogEvent& event)
+{
+    event.Skip();
+    SetButtonImage(helpButton, "help.png");
+    SetButtonImage(exitButton, "exit.png");
+    planLabel->Hide();
+    m_switcher.Show(PanelSwitcher::kPlan);
+    Layout();
+    Centre();
+}
+
+bool MainDialog::ShowPanel(int slot)
+{
+    if (!m_switcher.Show(slot))
+        return false;
+    Layout();
+    return true;
+}
+
+void MainDialog::EnterCapturePanel()
+{
+    planLabel->Show();
+    ShowPanel(PanelSwitcher::kFilmCapture);
+    Layout();
+}
+
+void MainDialog::EnableExit(bool enable)
+{
+    exitButton->Enable(enable);
+}
+
+void MainDialog::SetPlanLabel(const wxString& text)
+{
+    // The name is shown as it is: an ampersand is no mnemonic here.
+    planLabel->SetLabelText(text);
     Layout();
 }
 
 void MainDialog::OnDeviceLost()
 {
     Global::DeviceLostFlag.Set(true);
-    m_connected = false;
-    ShowStatus();
+    m_switcher.DeviceRemoved();
 }
 
 void MainDialog::OnGraphClosed() {}
@@ -88,11 +176,118 @@ void MainDialog::OnCaptureStep(int32_t) {}
 
 void MainDialog::OnCaptureDone(bool, int32_t) {}
 
-// Closing is never refused: the graph is closed and waited for, the settings are saved.
+void MainDialog::OnTimer(wxTimerEvent&)
+{
+    FrameInfo info;
+    if (!Global::g_intake.latest.TakeNew(info))
+        return;
+    m_statusWatch.Evaluate(info);
+    {
+        // Ticks that arrive while the question is open still read the status above.
+        ReentryGuard::Scope scope(m_question);
+        if (scope.Entered() && Global::ShutdownRequestFlag.Get())
+            AskShutdown();
+    }
+    CloseIfWaiting();
+}
+
+void MainDialog::CloseIfWaiting()
+{
+    if (!m_closeWaiting || CloseMustWait())
+        return;
+    m_closeWaiting = false;
+    // After the current handler has returned, so nothing on the stack outlives the window.
+    CallAfter([this] { Close(true); });
+}
+
+MainDialog::CloseHold::CloseHold(MainDialog* dialog) : m_dialog(dialog)
+{
+    if (m_dialog)
+        ++m_dialog->m_closeHolds;
+}
+
+MainDialog::CloseHold::~CloseHold()
+{
+    if (!m_dialog)
+        return;
+    --m_dialog->m_closeHolds;
+    m_dialog->CloseIfWaiting();
+}
+
+void MainDialog::AskShutdown()
+{
+    const int answer = wxMessageBox(_("Shutdown?"), Global::AppTitle, wxYES_NO | wxICON_INFORMATION, this);
+    Global::g_camera.ShutdownScanner(answer == wxYES ? 1 : 0);
+    Global::ShutdownRequestFlag.Set(false);
+}
+
+void MainDialog::OnHelp(wxCommandEvent&)
+{
+    LenscoreDelegate& camera = Global::g_camera;
+    AboutText::Values values;
+    values.plusModel = camera.IsPlusModel();
+    values.firmware = camera.GetFirmwareVersion();
+    bool serialRead = false;
+    values.serial = camera.ReadSerialNumber(serialRead);
+    values.dpi = camera.GetStoredDpi();
+    values.holeWidth = camera.GetStoredSearchWidth();
+    values.captureShown = m_switcher.Shown() == PanelSwitcher::kFilmCapture;
+    if (values.captureShown) {
+        const FrameInfo shown = Global::g_intake.display.Info();
+        values.capturedFrames = static_cast<uint32_t>(shown.FrameNumber());
+        values.capturedSeconds = shown.CaptureSeconds();
+    }
+    wxAboutDialogInfo info;
+    info.SetName(Global::AppTitle);
+    if (GetIcon().IsOk())
+        info.SetIcon(GetIcon());
+    info.SetVersion(AboutText::Version(values.plusModel));
+    info.SetDescription(AboutText::Description(values));
+    wxAboutBox(info, this);
+}
+
 void MainDialog::OnCloseDialog(wxCloseEvent&)
 {
+    // A close that arrives while "Shutdown?" is open (its nested loop runs timers) or while
+    // a page runs a loop of its own waits for its end: the window must outlive both.
+    if (CloseMustWait()) {
+        m_closeWaiting = true;
+        return;
+    }
+    m_timer.Stop();
+    m_closing.Run(*this);
+}
+
+void MainDialog::ClearPreviewControl()
+{
     Global::g_camera.ClearPreviewControl();
+}
+
+void MainDialog::CloseGraphAndWait()
+{
     Global::g_camera.CloseGraphAndWait();
-    Config::SaveUserSettings();
+}
+
+void MainDialog::TellPagesClosing()
+{
+    m_switcher.ForEach([](IPanelEvents& page) { page.OnAppClosing(); });
+}
+
+void MainDialog::SaveUnsavedPlan()
+{
+    if (Global::g_plan.PlanSaved() || Global::g_paths.planFile.empty())
+        return;
+    if (!Global::g_plan.SavePlanFile())
+        wxLogStatus("MainDialog: cannot write \"%s\".", Global::g_paths.planFile);
+}
+
+void MainDialog::SaveSettings()
+{
+    if (!Config::SaveUserSettings())
+        wxLogStatus("MainDialog: cannot write \"%s\".", Global::g_paths.configIniPath);
+}
+
+void MainDialog::DestroyWindow()
+{
     Destroy();
 }

@@ -60,10 +60,13 @@ bool MainApp::OnInit()
     // The frame intake receives every frame and keeps the lost-still watch.
     Global::g_camera.SetFrameCallback(&FrameIntake::OnFrame);
     Global::g_camera.SetLostWatchReset([] { Global::g_intake.ResetLostWatch(); });
+    // The intake keeps the newest status block for the main window's once-a-second reading.
+    Global::g_intake.SetHost(&m_services);
     if (!Global::g_camera.ConnectDevice())
         return FailToConnect();
 
     auto* dialog = new MainDialog(nullptr);
+    m_services.Refresh();
     SetTopWindow(dialog);
     dialog->Show();
     StartExitTimer();
@@ -127,6 +130,7 @@ void MainApp::CleanUp()
     m_keepAwake.Release();
     m_errorLog.Close();
     m_exitTimer.Stop();
+    Global::g_intake.SetHost(nullptr);
     m_unattended.reset();
     wxApp::CleanUp();
 }

@@ -121,6 +121,19 @@ TEST_F(FaultTest, CleaningRunsTheTransportUntilItStops)
     EXPECT_EQ(ReadValue(0x1000), 0);
 }
 
+// Up to firmware 0x100B the status bits are what tells the program the transport stopped.
+TEST_F(FaultTest, CleaningOnOldFirmwareReadsAsRunningUntilItEnds)
+{
+    OpenStreaming("[device]\nfirmware = 0x100B\n[film]\nloaded = 0\n");
+    const auto stopped = [](const StatusTrailer& t) {
+        return (t.sensor & 0x03) != 0 || (t.transport & StatusTrailer::kMovedBits) != 0;
+    };
+    ASSERT_TRUE(NextTrailer(stopped)) << "an empty gate reads as stopped";
+    Write(0x1100, 1);
+    ASSERT_TRUE(NextTrailer([&](const StatusTrailer& t) { return !stopped(t); })) << "cleaning runs";
+    EXPECT_TRUE(NextTrailer(stopped)) << "and ends";
+}
+
 TEST_F(FaultTest, UnplugWhileStreamingEndsTheStreamAndFiresOnce)
 {
     OpenStreaming();

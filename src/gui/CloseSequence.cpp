@@ -1,0 +1,15 @@
+#include "gui/CloseSequence.h"
+
+bool CloseSequence::Run(Steps& steps)
+{
+    if (m_done)
+        return false;
+    m_done = true;
+    steps.ClearPreviewControl();
+    steps.CloseGraphAndWait();
+    steps.TellPagesClosing();
+    steps.SaveUnsavedPlan();
+    steps.SaveSettings();
+    steps.DestroyWindow();
+    return true;
+}

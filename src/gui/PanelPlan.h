@@ -1,0 +1,50 @@
+// The plan page (slot 5): creates a plan in an export folder or continues one from its
+// "plan.ini", then hands over to the film capture page; it also runs film cleaning.
+// The "Update" button's handler is left to the firmware update (OnUpdate).
+#pragma once
+
+#include "gui/CleaningState.h"
+#include "gui/IPanelEvents.h"
+#include "gui/PanelPlanBase.h"
+
+#include <wx/timer.h>
+
+class PanelPlan : public PanelPlanBase, public IPanelEvents {
+public:
+    static constexpr int kCleanTimerId = 112;
+    static constexpr int kCleanTimerMs = 300;
+
+    explicit PanelPlan(wxWindow* parent);
+
+    // IPanelEvents
+    void OnPanelShown() override;
+    void OnAppClosing() override;
+    void OnDeviceRemoved() override;
+
+    // Film check before cleaning: true when a roll of film is loaded (the user is told).
+    bool RollFilmPresent();
+    void UpdateStartButton();
+    bool CleaningRuns() const { return m_cleaning.Running(); }
+
+protected:
+    void OnCreateChosen(wxCommandEvent& event) override;
+    void OnContinueChosen(wxCommandEvent& event) override;
+    void OnPlanNameText(wxCommandEvent& event) override;
+    void OnPlanNamePaste(wxClipboardTextEvent& event) override;
+    void OnBrowseExportFolder(wxCommandEvent& event) override;
+    void OnBrowsePlanFile(wxCommandEvent& event) override;
+    void OnCleanStart(wxCommandEvent& event) override;
+    void OnStartPlan(wxCommandEvent& event) override;
+    void OnCleanTimer(wxTimerEvent& event);
+
+private:
+    void EnableMode(bool create);
+    bool CreatePlan();
+    bool ContinuePlan();
+    void HandOver();
+    void EndCleaning();
+    void Tell(const wxString& text, const wxString& caption, long icon);
+
+    wxTimer m_cleanTimer;
+    CleaningState m_cleaning;
+};

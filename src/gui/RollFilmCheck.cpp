@@ -1,0 +1,12 @@
+#include "gui/RollFilmCheck.h"
+
+RollFilmCheck::Verdict RollFilmCheck::Feed(int filmBit, Clock::time_point now)
+{
+    if (filmBit == 1)
+        m_lastFilm = now;
+    if (now - m_lastFilm > kFilmGone)
+        return Verdict::Absent;
+    if (now - m_start > kPatience)
+        return Verdict::Present;
+    return Verdict::Pending;
+}

@@ -1,0 +1,24 @@
+// Decides whether a roll of film is loaded before cleaning, from repeated reads of the
+// film bit: absent once the bit has not read 1 for 400 ms, present when that has not
+// happened within 800 ms. A failed read (-1) counts as no film.
+#pragma once
+
+#include <chrono>
+
+class RollFilmCheck {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kFilmGone{400};
+    static constexpr std::chrono::milliseconds kPatience{800};
+
+    enum class Verdict { Pending, Absent, Present };
+
+    explicit RollFilmCheck(Clock::time_point start) : m_start(start), m_lastFilm(start) {}
+
+    // One read of the film bit taken at `now`.
+    Verdict Feed(int filmBit, Clock::time_point now);
+
+private:
+    Clock::time_point m_start;
+    Clock::time_point m_lastFilm;
+};

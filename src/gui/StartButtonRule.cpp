@@ -1,0 +1,13 @@
+#include "gui/StartButtonRule.h"
+
+#include "gui/PlanNameFilter.h"
+
+#include <wx/filefn.h>
+
+bool StartButtonRule::Allows(const Fields& fields)
+{
+    if (fields.createMode)
+        return PlanNameFilter::IsUsable(fields.planName) && !fields.exportFolder.empty() &&
+               wxDirExists(fields.exportFolder);
+    return !fields.planFile.empty() && wxFileExists(fields.planFile);
+}

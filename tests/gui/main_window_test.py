@@ -1,0 +1,273 @@
+"""The main window and the plan page as a person uses them: the real program on the
+virtual digitizer, found through the accessibility tree, clicked and typed with real X
+input. Each test is one run of the program that checks several things.
+
+Run: main_window_test.py --build BUILD_DIR [TestCase.test_name ...]
+"""
+
+import configparser
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "gui"))
+import kadrix_gui as kg  # noqa: E402
+
+BUILD_DIR = None
+SHOTS = None
+
+
+def read_plan(path):
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.optionxform = str
+    with open(path, encoding="utf-8") as f:
+        parser.read_string("[top]\n" + f.read())
+    return dict(parser["top"])
+
+
+class MainWindowTest(unittest.TestCase):
+    def run_kadrix(self, **options):
+        app = kg.Kadrix(BUILD_DIR, **options)
+        self.addCleanup(app.remove_dir)
+        self.addCleanup(app.kill)
+        # The screen as the run left it, for a failure's reader.
+        self.addCleanup(lambda: app.running() and self.shot(app, self._testMethodName + "-end"))
+        app.start()
+        return app
+
+    def shot(self, app, name):
+        os.makedirs(SHOTS, exist_ok=True)
+        app.screenshot(os.path.join(SHOTS, name + ".png"))
+
+    def plan_page(self, app):
+        """The controls of the plan page, once it is shown."""
+        app.main_window()
+        return {
+            "create": app.find("radio button", "Create Your Movie Plan Name :"),
+            "continue": app.find("radio button", "Continue Your Movie Plan :"),
+            "name": app.find("text", "Plan name"),
+            "export": app.find("text", "Export folder"),
+            "file": app.find("text", "Plan file"),
+            "start": app.find("push button", "Start Your Plan"),
+            "clean": app.find("push button", "Start"),
+            "update": app.find("push button", "Update"),
+        }
+
+    def exit_and_wait(self, app):
+        app.click("push button", "Exit")
+        self.assertEqual(0, app.wait_exit(30), app.error_output())
+
+    # ---- runs ------------------------------------------------------------------------
+
+    def test_first_start_creates_a_plan_and_exit_saves(self):
+        app = self.run_kadrix(scenario={"film": {"loaded": 1}}, language_id=None)
+        app.answer_language("English")
+        window = app.main_window()
+        self.assertEqual("Lumivue KX", window.name)
+        page = self.plan_page(app)
+        self.assertIn("Welcome to use Lumivue KX", [n.name for n in app.find_all("label")])
+        self.assertTrue(app.is_checked(page["create"]))
+        export = os.path.join(app.home, "Lumivue KX")
+        self.assertEqual(export, app.text_of(page["export"]))
+        self.assertTrue(os.path.isdir(export))
+        self.assertFalse(app.is_enabled(page["start"]), "no name yet")
+        self.assertFalse(app.is_enabled(page["file"]))
+        self.assertTrue(app.is_enabled(page["update"]))
+        self.assertNotIn("Plan Name", [n.name for n in app.find_all("label")], "the plan label is hidden")
+
+        # A name whose frame files could not be stored is refused with a message.
+        app.set_text(page["name"], "a" * 255)
+        app.wait_enabled(page["start"])
+        app.click_node(page["start"])
+        app.answer("OK", contains="too long")
+        self.assertEqual([], os.listdir(export), "no half-made plan")
+        # A file where the plan folder would go: the folder cannot be made, the user is told.
+        open(os.path.join(export, "Blocked"), "w").close()
+        app.set_text(page["name"], "Blocked")
+        app.click_node(page["start"])
+        app.answer("OK", contains="could not be created")
+        self.assertEqual(["Blocked"], os.listdir(export))
+
+        # The eight characters never reach the field, typed or otherwise.
+        app.type_into(page["name"], 'Ho\\l/i:d*a?y"<>')
+        kg.wait_for("the filtered name", lambda: app.text_of(page["name"]) == "Holiday")
+        app.wait_enabled(page["start"])
+        self.shot(app, "plan-create")
+
+        # About box on the plan page: every line but the capture lines.
+        app.click("push button", "Help")
+        about = app.find("dialog", "About Lumivue KX")
+        texts = " ".join(app.texts_in(about))
+        for line in ("2.2(C0)", "Firmware: 2.003", "SN: KX2861000001", "DPI: 5400", "Hole: 1.000"):
+            self.assertIn(line, texts)
+        self.assertNotIn("Captured frames", texts)
+        self.shot(app, "about")
+        app.click("push button", "Close", root=about)
+        app.absent("dialog", "About Lumivue KX")
+
+        app.click_node(page["start"])
+        app.find("label", "Film capture")
+        app.find("label", "Holiday")  # the plan label
+        plan_file = os.path.join(export, "Holiday", "plan.ini")
+        self.assertEqual({"PlanName": "Holiday", "FrameRate": "0", "FrameCounter": "0", "DirCounter": "0"},
+                         read_plan(plan_file))
+        app.click("push button", "Help")
+        about = app.find("dialog", "About Lumivue KX")
+        texts = " ".join(app.texts_in(about))
+        self.assertIn("Captured frames: ", texts)
+        self.assertIn("Captured time: ", texts)
+        app.click("push button", "Close", root=about)
+
+        os.remove(plan_file)  # the close writes the unsaved plan again
+        self.exit_and_wait(app)
+        self.assertEqual("Holiday", read_plan(plan_file)["PlanName"])
+        config = app.read(app.data_file("config.ini"))
+        self.assertIn("LanguageID=60", config)
+        self.assertIn("[Uniform]", config)
+
+    def test_continue_a_plan_and_the_start_rule(self):
+        app = self.run_kadrix(scenario={"film": {"loaded": 1}})
+        name = "Grüße 夏休み"
+        plan_dir = os.path.join(app.dir, "Films", name)
+        os.makedirs(os.path.join(plan_dir, "ImageData000"))
+        plan_file = os.path.join(plan_dir, "plan.ini")
+        with open(plan_file, "w", encoding="utf-8") as f:
+            f.write(f"PlanName={name}\nFrameRate=1\nFrameCounter=12\nDirCounter=1\n")
+        page = self.plan_page(app)
+
+        # Create mode: an export folder removed after it was chosen disables Start again.
+        export = app.text_of(page["export"])
+        app.type_into(page["name"], "Trip")
+        app.wait_enabled(page["start"])
+        os.rmdir(export)
+        app.type_into(page["name"], "Trip2")
+        app.wait_enabled(page["start"], False)
+
+        # Continue mode: the plan file chosen through the file dialog.
+        app.click_node(page["continue"])
+        app.wait_enabled(page["file"])
+        self.assertFalse(app.is_enabled(page["name"]))
+        self.assertFalse(app.is_enabled(page["start"]))
+        app.click("push button", "Browse...", index=1)
+        app.choose_file("Open plan file", plan_file)
+        kg.wait_for("the plan file in its field", lambda: app.text_of(page["file"]) == plan_file)
+        app.wait_enabled(page["start"])
+        self.shot(app, "plan-continue")
+
+        # The file vanished after it was chosen: the plan does not load and nothing changes.
+        os.rename(plan_file, plan_file + ".away")
+        app.click_node(page["start"])
+        self.assertIn("Load plan failed!", app.answer("OK", contains="Load plan failed!"))
+        self.assertTrue(app.is_checked(page["continue"]))
+        os.rename(plan_file + ".away", plan_file)
+
+        app.click_node(page["start"])
+        app.find("label", "Film capture")
+        app.find("label", name)
+        self.exit_and_wait(app)
+        saved = read_plan(plan_file)
+        self.assertEqual(name, saved["PlanName"])
+        self.assertEqual("12", saved["FrameCounter"])
+        self.assertEqual("1", saved["DirCounter"])
+        self.assertEqual("1", saved["FrameRate"])
+        # The folder that holds the plan folder is where the next browse starts.
+        self.assertIn("BrowseDir=" + os.path.join(app.dir, "Films") + "\n", app.read(app.data_file("config.ini")))
+
+    def test_cleaning_runs_without_film_and_its_buttons_come_back(self):
+        app = self.run_kadrix(scenario={"film": {"loaded": 0}})
+        page = self.plan_page(app)
+        app.type_into(page["name"], "Trip")
+        app.wait_enabled(page["start"])
+        app.click_node(page["clean"])
+        cleaning = app.find("push button", "Cleaning...")
+        self.assertFalse(app.is_enabled(cleaning))
+        self.assertFalse(app.is_enabled(page["update"]))
+        self.assertFalse(app.is_enabled(page["start"]), "no plan starts while cleaning runs")
+        self.shot(app, "cleaning")
+        # The virtual digitizer cleans for five seconds of frames.
+        again = app.find("push button", "Start", timeout=30)
+        app.wait_enabled(again)
+        self.assertTrue(app.is_enabled(page["update"]))
+        self.assertTrue(app.is_enabled(page["start"]), "the start rule holds again")
+        self.assertEqual([], app.find_all("alert"), "no message when cleaning ends normally")
+
+        # Unplugged while cleaning: cleaning ends with a message and every button is back.
+        app.click_node(again)
+        app.find("push button", "Cleaning...")
+        control = app.show_control_window()
+        app.click("push button", "Unplug", root=control)
+        app.answer("OK", contains="film cleaning stopped")
+        app.wait_enabled(app.find("push button", "Start"))
+        self.assertTrue(app.is_enabled(page["update"]))
+        self.assertTrue(app.is_enabled(page["start"]))
+        self.exit_and_wait(app)
+
+    def test_power_button_asks_once_and_film_stops_cleaning(self):
+        app = self.run_kadrix(scenario={"film": {"loaded": 1}, "faults": {"power_at": 0}})
+        page = self.plan_page(app)
+        app.find("alert")
+        time.sleep(3)  # the button stays pressed: further ticks must not ask again
+        boxes = app.find_all("alert")
+        self.assertEqual(1, len(boxes))
+        self.assertIn("Shutdown?", app.texts_in(boxes[0]))
+        self.shot(app, "shutdown")
+        app.answer("No", contains="Shutdown?")
+        app.absent("alert")
+        # The answer crossed the wire: a write of private value 4 with 0.
+        kg.wait_for("the shutdown answer on the wire", lambda: "put_PanTilt 4 0" in app.wire_trace())
+
+        started = time.monotonic()
+        app.click_node(page["clean"])
+        texts = app.answer("OK", contains="Please take off the roll film.")
+        app.absent("alert")  # a close box is not heard while a message box is open
+        self.assertGreater(time.monotonic() - started, 0.7, texts)
+        self.assertTrue(app.is_enabled(page["clean"]), "cleaning did not start")
+        self.assertEqual("Start", page["clean"].name)
+        app.close_box("Lumivue KX")
+        self.assertEqual(0, app.wait_exit(30), app.error_output())
+        self.assertIn("[Uniform]", app.read(app.data_file("config.ini")))
+
+    def test_unplug_on_the_plan_page_keeps_the_window_usable(self):
+        app = self.run_kadrix(scenario={"film": {"loaded": 1}, "faults": {"power_at": 0}})
+        page = self.plan_page(app)
+        # "Yes" switches the virtual digitizer off: it leaves the bus.
+        app.answer("Yes", contains="Shutdown?")
+        kg.wait_for("the shutdown answer on the wire", lambda: "put_PanTilt 4 1" in app.wire_trace())
+        time.sleep(2)
+        app.click_node(page["clean"])
+        app.answer("OK", contains="cleaning did not start")
+        self.assertTrue(app.is_enabled(page["clean"]))
+        self.assertTrue(app.is_enabled(page["update"]))
+        app.type_into(page["name"], "After unplug")
+        app.wait_enabled(page["start"])
+        app.click_node(page["start"])
+        app.find("label", "Film capture")
+        self.exit_and_wait(app)
+
+    def test_digitizer_gone_at_start_gives_an_offline_window(self):
+        app = self.run_kadrix(scenario={"film": {"loaded": 1}, "faults": {"unplug_at": 0}})
+        texts = app.answer("OK", timeout=40)
+        self.assertTrue(any("does not answer" in t or "can not connect" in t for t in texts), texts)
+        page = self.plan_page(app)
+        self.assertTrue(app.is_checked(page["create"]))
+        self.exit_and_wait(app)
+
+
+def main():
+    global BUILD_DIR, SHOTS
+    args = sys.argv[1:]
+    if "--build" not in args:
+        print(__doc__, file=sys.stderr)
+        return 2
+    at = args.index("--build")
+    BUILD_DIR = os.path.abspath(args[at + 1])
+    del args[at:at + 2]
+    SHOTS = os.environ.get("KADRIX_GUI_SHOTS", os.path.join(BUILD_DIR, "tests", "gui-shots"))
+    kg.ensure_session_bus()
+    program = unittest.main(argv=[sys.argv[0]] + args, exit=False, verbosity=2, warnings="ignore")
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
