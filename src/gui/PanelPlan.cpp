@@ -1,5 +1,7 @@
 #include "gui/PanelPlan.h"
 
+#include "gui/FirmwareUpdateFlow.h"
+
 #include "app/LenscoreDelegate.h"
 #include "capture/StatusFlags.h"
 #include "gui/ExportFolder.h"
@@ -313,4 +315,11 @@ void PanelPlan::EndCleaning()
 void PanelPlan::Tell(const wxString& text, const wxString& caption, long icon)
 {
     wxMessageBox(text, caption, wxOK | icon, this);
+}
+
+void PanelPlan::OnUpdate(wxCommandEvent&)
+{
+    // Once the digitizer has been in update mode the program must start again.
+    if (FirmwareUpdateFlow(this).Run() && Global::TheMainDialog)
+        Global::TheMainDialog->Close();
 }

@@ -1,6 +1,6 @@
 // The plan page (slot 5): creates a plan in an export folder or continues one from its
 // "plan.ini", then hands over to the film capture page; it also runs film cleaning.
-// The "Update" button's handler is left to the firmware update (OnUpdate).
+// Its "Update" button runs the firmware update, after which the program closes.
 #pragma once
 
 #include "gui/CleaningState.h"
@@ -35,6 +35,7 @@ protected:
     void OnBrowsePlanFile(wxCommandEvent& event) override;
     void OnCleanStart(wxCommandEvent& event) override;
     void OnStartPlan(wxCommandEvent& event) override;
+    void OnUpdate(wxCommandEvent& event) override;
     void OnCleanTimer(wxTimerEvent& event);
 
 private:

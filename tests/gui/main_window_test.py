@@ -6,8 +6,12 @@ Run: main_window_test.py --build BUILD_DIR [TestCase.test_name ...]
 """
 
 import configparser
+import io
 import os
+import shutil
 import sys
+import tarfile
+import tempfile
 import time
 import unittest
 
@@ -252,6 +256,41 @@ class MainWindowTest(unittest.TestCase):
         page = self.plan_page(app)
         self.assertTrue(app.is_checked(page["create"]))
         self.exit_and_wait(app)
+
+    def test_update_button_updates_the_digitizer_and_closes(self):
+        drive = self.make_dir("drive")
+        package = os.path.join(self.make_dir("packages"), "kx-2.010.tar")
+        write_update_package(package, "V2.010")
+        app = self.run_kadrix(scenario={"device": {"kind": 6, "firmware": "0x2003"}, "timing": {"rate": "fast"},
+                                        "drive": {"folder": drive}})
+        page = self.plan_page(app)
+        app.click_node(page["update"])
+        app.choose_file("Choose file to update", package)
+        texts = app.answer("OK", contains="Firmware upgrade has succeeded", timeout=120)
+        self.assertTrue(any("close the Lumivue KX program" in t for t in texts), texts)
+        # The program closes by itself once the digitizer has been in update mode.
+        self.assertEqual(0, app.wait_exit(60), app.error_output())
+        self.assertIn("put_PanTilt 112 1", app.wire_trace().splitlines())
+        log = app.read(app.data_file("error.log"))
+        self.assertIn("UpdateSession: succeeded", log)
+        self.assertFalse(os.path.exists(os.path.join(drive, "update.part")))
+
+    def make_dir(self, name):
+        path = os.path.join(tempfile.mkdtemp(prefix="kadrix-gui-"), name)
+        os.makedirs(path)
+        self.addCleanup(shutil.rmtree, os.path.dirname(path), True)
+        return path
+
+
+def write_update_package(path, version):
+    """A firmware package as the digitizer's maker ships it: a tar with a KX.ver entry."""
+    entries = {"firmware/KX.ver": f"MODELNAME=KADRIX\nVERSION={version}\n".encode(),
+               "firmware/image.bin": b"\x5a" * 3000}
+    with tarfile.open(path, "w") as tar:
+        for name, data in entries.items():
+            info = tarfile.TarInfo(name)
+            info.size = len(data)
+            tar.addfile(info, io.BytesIO(data))
 
 
 def main():
