@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(xvfb xauth ffmpeg)
+  packages+=(xvfb xauth ffmpeg clang libclang-rt-14-dev)
 fi
 
 missing=()

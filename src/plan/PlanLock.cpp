@@ -70,21 +70,25 @@ bool PlanLock::Acquire(const wxString& planFolder, wxString& problem)
         m_key = path;
         return true;
     }
+    // Only another holder refuses. A folder where no lock can be made (read-only, a file
+    // system without locks) is left to the work itself, which reports its own failure.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        problem = wxString::Format("the plan cannot be locked (%s): %s", wxString::FromUTF8(path),
-                                   std::strerror(errno));
-        return false;
+        wxLogStatus("PlanLock: %s cannot be made: %s; going on without it", wxString::FromUTF8(path),
+                    std::strerror(errno));
+        return true;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         const long owner = OwnerOf(fd);
         ::close(fd);
-        problem = error == EWOULDBLOCK
-                      ? wxString::Format("the plan in %s is in use by another capture or combine (process %ld)",
-                                         planFolder, owner)
-                      : wxString::Format("the plan cannot be locked (%s): %s", wxString::FromUTF8(path),
-                                         std::strerror(error));
+        if (error != EWOULDBLOCK) {
+            wxLogStatus("PlanLock: %s cannot be locked: %s; going on without it", wxString::FromUTF8(path),
+                        std::strerror(error));
+            return true;
+        }
+        problem = wxString::Format("the plan in %s is in use by another capture or combine (process %ld)",
+                                   planFolder, owner);
         return false;
     }
     WriteOwner(fd);

@@ -19,8 +19,9 @@ public:
     PlanLock(const PlanLock&) = delete;
     PlanLock& operator=(const PlanLock&) = delete;
 
-    // False, with a message for the user, when another process holds the plan or the
-    // lock file cannot be made. Holding it already makes this a no-op.
+    // False, with a message for the user, when another process holds the plan. Where no
+    // lock can be made at all (read-only folder, no locks on the file system) true, unheld.
+    // Holding it already makes this a no-op.
     bool Acquire(const wxString& planFolder, wxString& problem);
     void Release();
     bool Held() const { return !m_key.empty(); }
