@@ -129,6 +129,14 @@ bool ReadPlanText(const wxString& path, std::string& text, wxString& problem)
     return true;
 }
 
+// 0 is 18 frames per second, any other number 24: kept as 0 or 1, so a wild value never
+// overflows when it is written back. Not a number reads as the default, 0.
+int ReadFrameRate(wxFileConfig& config)
+{
+    long long rate = 0;
+    return config.Read("/FrameRate", wxString("0")).Trim().Trim(false).ToLongLong(&rate) && rate != 0 ? 1 : 0;
+}
+
 int ReadCounter(wxFileConfig& config, const char* key, int limit)
 {
     long value = 0;
@@ -260,11 +268,16 @@ bool CurrentPlan::LoadPlanText(const wxString& path, wxString& problem)
     wxString name = config.Read("/PlanName", wxString());
     if (name.empty() && !RecoverPlanName(path, name, problem))
         return false;
+    // The name becomes part of every frame file's path: one that could lead out of the
+    // capture folder, or not fit a file name, is never used.
+    if (!CheckPlanName(name, problem)) {
+        problem = path + ": " + problem;
+        return false;
+    }
     std::lock_guard hold(m_lock);
     Global::g_paths.planFile = path;
     m_planName = name;
-    // 0 is 18 frames per second, anything else 24; stored as 0 or 1.
-    m_frameRate = config.Read("/FrameRate", wxString("0")).Trim().Trim(false) == "0" ? 0 : 1;
+    m_frameRate = ReadFrameRate(config);
     m_frameCounter = ReadCounter(config, "/FrameCounter", 0x7FFFFFFF);
     m_dirCounter = ReadCounter(config, "/DirCounter", kFolderCount);
     m_planSaved = false;

@@ -302,13 +302,24 @@ TEST_F(PlanTest, SmallDamagesOfThePlanFile)
     EXPECT_EQ(plan.PlanName(), "Holiday");
     EXPECT_EQ(plan.FrameCounter(), 3);
 
-    // Any frame rate but 0 means 24 frames per second, and is written back as 1.
-    for (const char* rate : {"999999999999", "-727379969", "24", "garbage"}) {
+    // Any number but 0 means 24 frames per second and is written back as 1; not a number is 0.
+    const std::pair<const char*, int> rates[] = {
+        {"999999999999", 1}, {"99999999999999999999999", 0}, {"-727379969", 1}, {"24", 1}, {"0", 0}, {"garbage", 0}};
+    for (const auto& [rate, expected] : rates) {
         WriteText(planFile, std::string("PlanName=Holiday\nFrameRate=") + rate + "\n");
         ASSERT_TRUE(plan.LoadPlanFile(planFile)) << rate;
-        EXPECT_EQ(plan.FrameRate(), 1) << rate;
+        EXPECT_EQ(plan.FrameRate(), expected) << rate;
         ASSERT_TRUE(plan.SavePlanFile());
-        EXPECT_NE(ReadText(planFile).find("FrameRate=1\n"), std::string::npos) << rate;
+        EXPECT_NE(ReadText(planFile).find("FrameRate=" + std::to_string(expected) + "\n"), std::string::npos)
+            << rate;
+    }
+
+    // A name that would lead the frame files out of their folder is refused.
+    for (const char* name : {"../../elsewhere", "a/b", ".."}) {
+        WriteText(planFile, std::string("PlanName=") + name + "\nFrameCounter=3\n");
+        wxString problem;
+        EXPECT_FALSE(plan.LoadPlanFile(planFile, &problem)) << name;
+        EXPECT_NE(problem.Find("plan name"), wxNOT_FOUND) << problem;
     }
 
     // Far larger than any plan: refused at once, the plan in memory unchanged.
