@@ -43,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t block[kBlock] = {};
     std::memcpy(block, data, std::min(size, kBlock));
     const FrameInfo info = FrameInfo::FromBlock(block);
-    volatile int sink = info.FrameNumber() + info.SensorStatus() + info.ExposureType() + info.TransportBits() +
-                        info.CalibrationBits() + info.CaptureSeconds();
+    volatile uint32_t sink = static_cast<uint32_t>(info.FrameNumber()) ^ static_cast<uint32_t>(info.CaptureSeconds()) ^
+                             static_cast<uint32_t>(info.SensorStatus() + info.ExposureType() + info.TransportBits() +
+                                                   info.CalibrationBits());
     (void)sink;
     if (size < kBlock + 5)
         return 0;

@@ -92,7 +92,10 @@ FrameFilesSeen FrameFilesIn(const wxString& planFolder, const wxString& prefix)
 {
     FrameFilesSeen seen;
     for (int i = 0; i < CurrentPlan::kFolderCount; ++i) {
-        wxDir dir(planFolder + CurrentPlan::CaptureFolderName(i));
+        const wxString folder = planFolder + CurrentPlan::CaptureFolderName(i);
+        if (!wxDir::Exists(folder))
+            continue;
+        wxDir dir(folder);
         wxString name;
         for (bool more = dir.IsOpened() && dir.GetFirst(&name, "*.jpg", wxDIR_FILES); more; more = dir.GetNext(&name)) {
             if (CurrentPlan::FrameNumberOf(name, prefix) >= 0)
