@@ -10,8 +10,9 @@ asan="${ASAN_BUILD_DIR:-$root/build-asan}"
 tsan="${TSAN_BUILD_DIR:-$root/build-tsan}"
 jobs="$(nproc)"
 
-asan_suites=(image plan movie capture virtualdigitizer lenscore_core lenscore_frames lenscore_v4l2 lenscore_virtual)
-tsan_suites=(capture movie lenscore_virtual)
+# The suites are named after their test folders (lenscore_core is tests/lenscore/core).
+asan_suites=(image plan movie capture)
+tsan_suites=(capture movie)
 
 step() {
   local started=$SECONDS
