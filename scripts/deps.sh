@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(xvfb xauth ffmpeg python3 python3-pyatspi at-spi2-core dbus xdotool imagemagick)
+  packages+=(xvfb xauth ffmpeg python3 python3-pyatspi at-spi2-core dbus xdotool imagemagick
+             clang libclang-rt-14-dev)
 fi
 
 missing=()

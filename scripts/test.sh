@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite.
+# Installs what is missing, builds everything and runs the whole test suite, then the
+# sanitizer run (scripts/sanitize.sh; KADRIX_SANITIZERS=0 leaves it out).
 # GUI tests need an X server: without a display one is started with Xvfb.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -20,4 +21,14 @@ if [ -z "${DISPLAY:-}" ]; then
   xvfb-run -a -s "-screen 0 1600x1200x24" "${run_ctest[@]}"
 else
   "${run_ctest[@]}"
+fi
+
+if [ "${KADRIX_SANITIZERS:-1}" != 0 ]; then
+  started=$SECONDS
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1600x1200x24" "$root/scripts/sanitize.sh"
+  else
+    "$root/scripts/sanitize.sh"
+  fi
+  echo "== the sanitizer run took $((SECONDS - started)) s"
 fi

@@ -46,6 +46,19 @@ bool CaptureSession::HasCapturedFrames()
 
 CaptureSession::StartResult CaptureSession::Start(int firstExposure, int secondExposure, bool twoExposures)
 {
+    lockProblem.clear();
+    if (!planLock.Acquire(Global::g_plan.PlanFolder(), lockProblem)) {
+        wxLogError("CaptureSession: %s", lockProblem);
+        return StartResult::PlanInUse;
+    }
+    const StartResult result = StartLocked(firstExposure, secondExposure, twoExposures);
+    if (result != StartResult::Started)
+        planLock.Release();
+    return result;
+}
+
+CaptureSession::StartResult CaptureSession::StartLocked(int firstExposure, int secondExposure, bool twoExposures)
+{
     if (!Global::g_plan.OpenNextCaptureFolder()) {
         wxLogError("CaptureSession: the capture folder could not be created");
         return StartResult::NoCaptureFolder;
@@ -69,6 +82,7 @@ CaptureSession::StartResult CaptureSession::Start(int firstExposure, int secondE
     if (Global::g_plan.FrameCounter() == 0) {
         Global::g_failedSearches.Set(0);
         Global::g_offPositionSearches.Set(0);
+        Global::g_lostExposures.Set(0);
     }
     return StartResult::Started;
 }
@@ -87,6 +101,7 @@ void CaptureSession::Finish(bool switchToPreview, int evLevel)
         Global::g_camera.SwitchToPreview();
     Global::g_camera.SetCaptureExposures(0, 0);
     Global::g_camera.SetEv(evLevel, 0);
+    planLock.Release();
 }
 
 void CaptureSession::WaitForWorker()

@@ -7,13 +7,14 @@
 #include "capture/ICaptureOwner.h"
 #include "app/ProgramCaptureServices.h"
 #include "capture/QueueCaptureThread.h"
+#include "plan/PlanLock.h"
 
 #include <memory>
 
 class CaptureSession {
 public:
     enum class DiskCheck { Enough, Under12, Under5 };
-    enum class StartResult { Started, NoCaptureFolder, CaptureModeFailed, WorkerFailed };
+    enum class StartResult { Started, PlanInUse, NoCaptureFolder, CaptureModeFailed, WorkerFailed };
 
     static constexpr double kAskBelowGiB = 12.0;
     static constexpr double kRefuseBelowGiB = 5.0;
@@ -29,10 +30,11 @@ public:
     // The plan already holds captured data (its first capture folder exists).
     static bool HasCapturedFrames();
 
-    // Opens the next capture folder, empties the preview and the still queue, sends the
-    // capture exposures, switches to capture mode and starts the worker. A switch that
-    // fails because the digitizer left still starts the worker, which saves the stills
-    // already received and ends with kCaptureDeviceLost.
+    // Locks the plan (PlanInUse, with LockProblem, when another program holds it; the
+    // lock is kept until Finish), opens the next capture folder, empties the preview and
+    // the still queue, sends the capture exposures, switches to capture mode and starts the
+    // worker. A switch that fails because the digitizer left still starts the worker, which
+    // saves the stills already received and ends with kCaptureDeviceLost.
     StartResult Start(int firstExposure, int secondExposure, bool twoExposures);
     // The film jammed: stop the scanner; the owner then asks the worker to stop.
     void StopScanner();
@@ -41,11 +43,15 @@ public:
     void Finish(bool switchToPreview, int evLevel);
 
     bool WorkerAlive() const { return worker && worker->IsAlive(); }
+    const wxString& LockProblem() const { return lockProblem; }
 
 private:
+    StartResult StartLocked(int firstExposure, int secondExposure, bool twoExposures);
     void WaitForWorker();
 
     ICaptureOwner& owner;
     ProgramCaptureServices& services;
     std::unique_ptr<QueueCaptureThread> worker;
+    PlanLock planLock;
+    wxString lockProblem;
 };

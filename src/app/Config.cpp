@@ -2,6 +2,7 @@
 
 #include "settings/AppPaths.h"
 #include "app/LanguageTable.h"
+#include "capture/SearchGeometry.h"
 #include "settings/Settings.h"
 
 #include <wx/choicdlg.h>
@@ -106,6 +107,22 @@ void ReadInts(const wxFileConfig& ini, const IntKey* begin, const IntKey* end)
         Global::g_settings.*(k->field) = ReadInt(ini, k->key, k->readDefault);
 }
 
+// "/Algo/DPI" and "/Algo/Hole" override the digitizer's values; one the search cannot
+// work with is dropped (0: the digitizer's value is used) instead of spoiling a reel.
+void DropUnsupportedSearchValues()
+{
+    Settings& s = Global::g_settings;
+    if (s.algoDpi != 0 && !SearchGeometry::Supports(s.algoDpi, 1.0)) {
+        wxLogStatus("Config: /Algo/DPI=%d is outside %d..%d and is ignored", s.algoDpi, SearchGeometry::kMinDpi,
+                    SearchGeometry::kMaxDpi);
+        s.algoDpi = 0;
+    }
+    if (s.algoHole != 0 && !SearchGeometry::Supports(SearchGeometry::kMinDpi, s.algoHole)) {
+        wxLogStatus("Config: /Algo/Hole=%d is outside what the search supports and is ignored", s.algoHole);
+        s.algoHole = 0;
+    }
+}
+
 }  // namespace
 
 bool Config::LoadFsSettings()
@@ -115,6 +132,7 @@ bool Config::LoadFsSettings()
         return false;
     auto ini = OpenIni(path);
     ReadInts(*ini, std::begin(kFsIntKeys), std::end(kFsIntKeys));
+    DropUnsupportedSearchValues();
     for (const GainKey& k : kFsGainKeys)
         Global::g_settings.*(k.field) = ReadGain(*ini, k.key, k.readDefault);
     return true;

@@ -10,6 +10,7 @@ public:
     int DeviceKind() override;
     // The stored values as the digitizer reports them; when a read fails (the device has
     // just left) the last value it reported, so stills already received are still cut.
+    // A value outside what the search supports reads as 0 (unknown).
     int GetStoredDpi() override;
     int GetStoredSearchWidth() override;
     bool SetStoredDpi(int dpi) override;
@@ -20,4 +21,6 @@ public:
 private:
     std::atomic<int> m_lastDpi{-1};          // written by the GUI thread and the capture worker
     std::atomic<int> m_lastSearchWidth{-1};  // likewise
+    std::atomic<int> m_refusedDpi{0};        // last refused values, logged once
+    std::atomic<int> m_refusedSearchWidth{0};
 };

@@ -8,6 +8,8 @@
 
 #include "ILenscore.h"
 
+#include <atomic>
+
 #include <wx/dynlib.h>
 #include <wx/gdicmn.h>
 #include <wx/string.h>
@@ -114,7 +116,7 @@ private:
     int m_storedDpi = -1;
     int m_storedSearchWidth = -1;
     int m_plusModel = 1;  // until DetectPlusModel has run
-    int m_scanMode = 1;
+    std::atomic<int> m_scanMode{1};  // written by the GUI thread's mode switch, read on the streaming thread
     int m_deviceKind = DeviceKindNone;
     bool m_deviceGone = false;
 

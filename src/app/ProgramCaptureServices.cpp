@@ -1,5 +1,6 @@
 #include "app/ProgramCaptureServices.h"
 
+#include "app/CrashReporter.h"
 #include "settings/AppPaths.h"
 #include "capture/CIP_ImageProcess.h"
 #include "plan/CurrentPlan.h"
@@ -116,4 +117,33 @@ void ProgramCaptureServices::CommitFrame()
     // the next frame rewrites it and loading raises the counters to the files anyway.
     if (Global::g_plan.FrameSaved() < 0)
         wxLogError("Plan file %s could not be written", Global::g_paths.planFile);
+}
+
+void ProgramCaptureServices::EnterStreamingThread()
+{
+    // Once per streaming thread; the registration ends with the thread.
+    struct Registration {
+        bool tried = false;
+        bool done = false;
+        ~Registration()
+        {
+            if (done)
+                CrashReporter::UninstallFromCurrentThread();
+        }
+    };
+    thread_local Registration registration;
+    if (registration.tried)
+        return;
+    registration.tried = true;
+    registration.done = CrashReporter::IsInstalled() && CrashReporter::InstallToCurrentThread() == 0;
+}
+
+bool ProgramCaptureServices::RegisterWorkerThread()
+{
+    return CrashReporter::IsInstalled() && CrashReporter::InstallToCurrentThread() == 0;
+}
+
+void ProgramCaptureServices::UnregisterWorkerThread()
+{
+    CrashReporter::UninstallFromCurrentThread();
 }

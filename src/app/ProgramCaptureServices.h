@@ -25,6 +25,7 @@ public:
     int FrameCounter() override;
     void RepaintPreview() override;
     bool SavePicture(const wxImage& image, const wxString& path) override;
+    void EnterStreamingThread() override;
 
     // ICaptureServices (FirmwareVersion, IsPlusModel, SavePicture and FrameCounter shared)
     void PosFeedback(int value) override;
@@ -37,6 +38,8 @@ public:
     wxString PlanName() override;
     int DirCounter() override;
     void CommitFrame() override;
+    bool RegisterWorkerThread() override;
+    void UnregisterWorkerThread() override;
 
 private:
     std::atomic<int> firmware{0};  // read on the GUI thread, used on the streaming and worker threads

@@ -33,7 +33,10 @@ void CaptureLogWriter::WriteCaptureLogs(const CaptureLogEntry& entry)
         return;
     const int centre = entry.holeCentre;
     samePosRun = centre == prevHolePos ? samePosRun + 1 : 1;
-    const bool fresh = entry.frameCounter == 0;
+    // A new plan starts its logs once, at its first still: later stills at counter 0 (the
+    // search found nothing yet) add to them instead of emptying them again.
+    const bool fresh = entry.frameCounter == 0 && !startedFresh;
+    startedFresh = startedFresh || fresh;
 
     const std::string full = DiagnosticFiles::Format(
         "%-10s\t%-10s\t%-10s\t%-10s\t%-10s\t%-10s\n", "Time", "Algorithm", "SW-Counter", "HW-Counter", "HW-Stuck",

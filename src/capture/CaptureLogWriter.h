@@ -38,4 +38,5 @@ private:
     int prevScannerFrame = 0;
     int prevFrameCounter = 0;
     int samePosRun = 1;
+    bool startedFresh = false;  // the logs were emptied for this run at frame counter 0
 };

@@ -48,6 +48,7 @@ void FrameIntake::Receive(const uint8_t* pixels, const BitmapInfoHeader* header,
     IIntakeHost* const current = host.load();
     if (!current || !pixels || !header || header->biWidth <= 0 || header->biHeight == 0)
         return;
+    current->EnterStreamingThread();
     const int width = header->biWidth;
     const int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
     const FrameInfo info = FrameInfo::FromBlock(statusBlock);

@@ -32,6 +32,10 @@ public:
     // A frame file is on disk: advance the counter and keep the plan file current.
     virtual void CommitFrame() = 0;
 
+    // The worker's thread joins the crash reporter at its start and leaves it at its end.
+    virtual bool RegisterWorkerThread() { return false; }
+    virtual void UnregisterWorkerThread() {}
+
 protected:
     ~ICaptureServices() = default;
 };

@@ -19,6 +19,8 @@ public:
     virtual void RepaintPreview() = 0;
     // Saves a picture as the program saves every JPEG file.
     virtual bool SavePicture(const wxImage& image, const wxString& path) = 0;
+    // Called with every frame on the library's streaming thread: a crash there is reported too.
+    virtual void EnterStreamingThread() {}
 
 protected:
     ~IIntakeHost() = default;

@@ -17,6 +17,7 @@
 namespace Global {
 LockedCounter g_failedSearches;
 LockedCounter g_offPositionSearches;
+LockedCounter g_lostExposures;
 }
 
 namespace {
@@ -55,6 +56,18 @@ bool AppendTrailer(const wxString& path, const wxRect& crop, const wxSize& still
     if (!file || std::fwrite(trailer, 1, sizeof(trailer), file.get()) != sizeof(trailer))
         return false;
     return std::fclose(file.release()) == 0;
+}
+
+// Frame files are made under "<name>.tmp" and renamed when complete: a crash or a kill
+// mid-write never leaves a truncated frame under a frame's name.
+wxString TemporaryName(const wxString& path)
+{
+    return path + ".tmp";
+}
+
+bool MoveIntoPlace(const wxString& temporary, const wxString& path)
+{
+    return std::rename(temporary.fn_str(), path.fn_str()) == 0;
 }
 
 void DrawOutline(wxImage& image, const wxRect& rect)
@@ -112,6 +125,7 @@ void QueueCaptureThread::Wait()
 
 int QueueCaptureThread::Entry()
 {
+    const bool registered = services.RegisterWorkerThread();
     geometry = owner.GetCaptureGeometry();
     owner.PostCaptureEvent(kCaptureStarted);
     filePrefix = services.PlanName();
@@ -154,6 +168,8 @@ int QueueCaptureThread::Entry()
     }
     work.DropStill();
     owner.PostCaptureEvent(code);
+    if (registered)
+        services.UnregisterWorkerThread();
     return code;
 }
 
@@ -231,6 +247,8 @@ void QueueCaptureThread::ProcessTwoExposures()
         if (!newFirmware)
             DumpExposure("EVType0", work);
         SaveFrame(work);
+    } else if (type == 0) {
+        Global::g_lostExposures.Increment();
     }
 }
 
@@ -377,12 +395,14 @@ void QueueCaptureThread::ApplyAutoContrast(wxImage& picture, const wxRect& regio
 bool QueueCaptureThread::WriteFrameFile(const wxImage& picture, const wxString& path, const wxRect& crop,
                                         const wxSize& still)
 {
-    bool ok = services.SavePicture(picture, path);
+    const wxString temporary = TemporaryName(path);
+    bool ok = services.SavePicture(picture, temporary);
     if (ok && services.IsPlusModel())
-        ok = AppendTrailer(path, crop, still);
+        ok = AppendTrailer(temporary, crop, still);
+    ok = ok && MoveIntoPlace(temporary, path);
     if (!ok) {
         // A half-written file must not pass for a frame.
-        wxRemoveFile(path);
+        std::remove(temporary.fn_str());
         wxLogError("QueueCaptureThread: frame file %s could not be written", path);
     }
     return ok;
@@ -401,10 +421,11 @@ void QueueCaptureThread::RepeatPreviousPicture()
         if (!wxFileName::FileExists(candidate))
             continue;
         const wxString target = DiagnosticFiles::Join(Global::g_paths.captureDir, FrameName(filePrefix, counter));
-        if (wxCopyFile(candidate, target, true)) {
+        const wxString temporary = TemporaryName(target);
+        if (wxCopyFile(candidate, temporary, true) && MoveIntoPlace(temporary, target)) {
             services.CommitFrame();
         } else {
-            wxRemoveFile(target);
+            std::remove(temporary.fn_str());
             wxLogError("QueueCaptureThread: frame file %s could not be written", target);
             writeFailed = true;
         }

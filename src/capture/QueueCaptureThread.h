@@ -20,6 +20,7 @@
 namespace Global {
 extern LockedCounter g_failedSearches;       // searches that found nothing
 extern LockedCounter g_offPositionSearches;  // searches that found the hole off position
+extern LockedCounter g_lostExposures;        // stills dropped: their frame's first exposure never came
 }
 
 class QueueCaptureThread {

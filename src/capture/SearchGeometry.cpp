@@ -19,7 +19,7 @@ int SearchGeometry::Pixels(int resolution, double mm)
 
 bool SearchGeometry::Compute(int filmFormat, int imageHeight, double searchWidthMm, int resolution)
 {
-    if (resolution <= 0 || !(searchWidthMm > 0))
+    if (!Supports(resolution, searchWidthMm))
         return false;
     const FormatConstants& c = filmFormat == 2 ? kRegular8 : kSuper8;
     format = filmFormat == 2 ? 2 : 1;

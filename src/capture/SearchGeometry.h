@@ -5,6 +5,18 @@
 #include "capture/SearchRect.h"
 
 struct SearchGeometry {
+    // The resolutions and search widths the search works at: the hole must fit the band
+    // and its right edge the edge limits. The digitizer's calibration lies well inside;
+    // anything outside is a damaged value, never a reel to search.
+    static constexpr int kMinDpi = 4000;
+    static constexpr int kMaxDpi = 8000;
+    static constexpr double kMaxSearchWidthMm = 5.0;
+    static bool Supports(int resolution, double searchWidthMm)
+    {
+        return resolution >= kMinDpi && resolution <= kMaxDpi && searchWidthMm > 0 &&
+               searchWidthMm <= kMaxSearchWidthMm;
+    }
+
     int format = 1;        // 1 Super 8, 2 Regular 8
     int dpi = 0;
     int holeLen = 0;       // along the film (vertical)
@@ -23,7 +35,7 @@ struct SearchGeometry {
     int offsetX = 0;
     int offsetY = 0;
 
-    // False for a resolution or width that is not positive.
+    // False for a resolution or width outside what the search supports.
     bool Compute(int filmFormat, int imageHeight, double searchWidthMm, int resolution);
     // trunc(dpi * mm / 25.4)
     static int Pixels(int dpi, double mm);

@@ -6,6 +6,8 @@
 #include "cli/CliNotifySink.h"
 #include "settings/AppPaths.h"
 #include "plan/CurrentPlan.h"
+#include "plan/PlanLock.h"
+#include "capture/ROISearchDelegate.h"
 #include "capture/FrameIntake.h"
 #include "app/LenscoreDelegate.h"
 #include "settings/Settings.h"
@@ -66,8 +68,9 @@ bool ParseArgs(const std::vector<std::string>& args, CaptureArgs& out, std::stri
         error = "--plan FOLDER/NAME is required";
         return false;
     }
-    if (out.planName.find_first_of("\\/:*?\"<>") != wxString::npos) {
-        error = "the plan name may not contain any of \\/:*?\"<>";
+    wxString problem;
+    if (!CurrentPlan::CheckPlanName(out.planName, problem)) {
+        error = problem.utf8_string();
         return false;
     }
     return true;
@@ -78,8 +81,10 @@ bool OpenPlan(const CaptureArgs& args, std::string& error)
 {
     const wxString planFile = CurrentPlan::PlanFileIn(args.planFolder);
     if (args.continuePlan) {
-        if (!Global::g_plan.LoadPlanFile(planFile)) {
-            error = "no plan to continue at " + planFile.utf8_string();
+        wxString problem;
+        if (!Global::g_plan.LoadPlanFile(planFile, &problem)) {
+            error = wxFileName::FileExists(planFile) ? "the plan cannot be continued: " + problem.utf8_string()
+                                                     : "no plan to continue at " + planFile.utf8_string();
             return false;
         }
         return true;
@@ -158,6 +163,33 @@ RunOutcome Supervise(CaptureSession& session, CliCaptureOwner& owner, CliNotifyS
     }
 }
 
+// What the worker dropped on its way, from the counts at the start of the run.
+struct Dropped {
+    int notFound = 0;
+    int offPosition = 0;
+    int lostExposures = 0;
+
+    static Dropped Now()
+    {
+        return {Global::g_failedSearches.Get(), Global::g_offPositionSearches.Get(), Global::g_lostExposures.Get()};
+    }
+    Dropped Since(const Dropped& start) const
+    {
+        return {notFound - start.notFound, offPosition - start.offPosition, lostExposures - start.lostExposures};
+    }
+};
+
+// A reel that ran to its end without one saved frame is a failure, never "end of film".
+std::string NothingSavedReason(const Dropped& dropped)
+{
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "no frame was saved: the hole was not found in %d stills and off position in %d "
+                  "(search resolution %d dpi)",
+                  dropped.notFound, dropped.offPosition, Global::g_roiSearch.GetSearchDpi());
+    return text;
+}
+
 const char* Reason(const RunOutcome& outcome, bool limitReached, bool& normal)
 {
     normal = false;
@@ -198,6 +230,10 @@ int RunCapture(const std::vector<std::string>& input)
         return Fail(error);
     if (!OpenPlan(parsed, error))
         return Fail(error, 2);
+    PlanLock lock;
+    wxString lockProblem;
+    if (!lock.Acquire(Global::g_plan.PlanFolder(), lockProblem))
+        return Fail(lockProblem.utf8_string());
     const double free = CaptureSession::FreeGiB(parsed.planFolder);
     if (free >= 0 && CaptureSession::CheckDisk(free) == CaptureSession::DiskCheck::Under5)
         return Fail("Your disk space is less than 5G, capture aborted");
@@ -219,8 +255,12 @@ int RunCapture(const std::vector<std::string>& input)
     const Settings& settings = Global::g_settings;
     const int ev = settings.evBw ? 0 : settings.evCurrent;
     CaptureSession session(owner, binding.Services());
-    if (session.Start(ev, 0, true) != CaptureSession::StartResult::Started)
+    const CaptureSession::StartResult started = session.Start(ev, 0, true);
+    if (started == CaptureSession::StartResult::PlanInUse)
+        return Fail(session.LockProblem().utf8_string());
+    if (started != CaptureSession::StartResult::Started)
         return Fail("capture mode could not be entered");
+    const Dropped droppedAtStart = Dropped::Now();
 
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
@@ -231,9 +271,16 @@ int RunCapture(const std::vector<std::string>& input)
 
     const int counter = Global::g_plan.FrameCounter();
     bool normal = false;
-    const char* reason = Reason(outcome, parsed.frames > 0 && counter >= startCounter + parsed.frames, normal);
+    std::string reason = Reason(outcome, parsed.frames > 0 && counter >= startCounter + parsed.frames, normal);
+    const Dropped dropped = Dropped::Now().Since(droppedAtStart);
+    if (normal && counter == startCounter) {
+        normal = false;
+        reason = NothingSavedReason(dropped);
+    }
     std::printf("queue_peak\t%zu\n", Global::g_intake.stills.PeakDepth());
-    std::printf("frames\t%d\nreason\t%s\n", counter, reason);
+    std::printf("not_found\t%d\noff_position\t%d\nlost_exposures\t%d\n", dropped.notFound, dropped.offPosition,
+                dropped.lostExposures);
+    std::printf("frames\t%d\nreason\t%s\n", counter, reason.c_str());
     std::fflush(stdout);
     return normal ? 0 : 1;
 }

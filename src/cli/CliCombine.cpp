@@ -3,6 +3,7 @@
 
 #include "movie/CombineJob.h"
 #include "plan/CurrentPlan.h"
+#include "plan/PlanLock.h"
 #include "movie/MovieCombiner.h"
 #include "settings/Settings.h"
 
@@ -11,6 +12,8 @@
 #include <string>
 
 #include <unistd.h>
+
+#include <wx/filename.h>
 
 namespace {
 struct CombineOptions {
@@ -102,15 +105,32 @@ CombineCallbacks StderrCallbacks()
     return callbacks;
 }
 
-// After a good combine, as the movie page does: the frames go when asked, the plan is saved.
-void AfterSuccess(bool deleteFrames)
+// After a good combine, as the movie page does: when asked, the frames that went into the
+// movie go (never one that did not), and the plan is saved.
+void AfterSuccess(bool deleteFrames, const CombineResult& result)
 {
     if (Global::g_settings.debugCombineNoDel == 1)
         return;
-    if (deleteFrames)
-        Global::g_plan.DeletePlanFrames();
+    if (deleteFrames) {
+        const int kept = Global::g_plan.DeleteCombinedFrames(result.framesInMovie);
+        if (kept > 0)
+            std::fprintf(stderr, "kadrix-cli combine: %d frame files are not in the movie and were kept\n", kept);
+    }
     if (!Global::g_plan.SavePlanFile())
         std::fprintf(stderr, "kadrix-cli combine: the plan file could not be written\n");
+}
+
+// Frames the plan counts that did not go into the movie, said plainly.
+void ReportGaps(const CombineResult& result)
+{
+    if (result.framesMissing > 0)
+        std::fprintf(stderr, "kadrix-cli combine: %d frame files are missing\n", result.framesMissing);
+    if (result.framesSkipped > result.framesMissing)
+        std::fprintf(stderr, "kadrix-cli combine: %d frame files are damaged or unreadable\n",
+                     result.framesSkipped - result.framesMissing);
+    if (result.framesNotOnDisk > 0)
+        std::fprintf(stderr, "kadrix-cli combine: the plan counts %d more frames than are on disk\n",
+                     result.framesNotOnDisk);
 }
 
 int RunCombine(const std::vector<std::string>& args)
@@ -120,8 +140,16 @@ int RunCombine(const std::vector<std::string>& args)
         std::fputs(CliCommand::Usage().c_str(), stderr);
         return 2;
     }
-    if (!Global::g_plan.LoadPlanFile(wxString::FromUTF8(options.planFile))) {
-        std::fprintf(stderr, "Load plan failed! (%s)\n", options.planFile.c_str());
+    const wxString planFile = wxString::FromUTF8(options.planFile);
+    // Held through the combine and the deletion: no capture adds frames meanwhile.
+    PlanLock lock;
+    wxString problem;
+    if (!lock.Acquire(wxFileName(planFile).GetPath(), problem)) {
+        std::fprintf(stderr, "kadrix-cli combine: %s\n", problem.utf8_string().c_str());
+        return 1;
+    }
+    if (!Global::g_plan.LoadPlanFile(planFile, &problem)) {
+        std::fprintf(stderr, "Load plan failed! (%s) %s\n", options.planFile.c_str(), problem.utf8_string().c_str());
         return 1;
     }
     if (options.frameRate >= 0)
@@ -140,11 +168,12 @@ int RunCombine(const std::vector<std::string>& args)
     for (const wxString& movie : combiner.Result().movies)
         std::printf("%s\n", static_cast<const char*>(movie.utf8_str()));
     std::fflush(stdout);
+    ReportGaps(combiner.Result());
     if (!ok) {
         std::fprintf(stderr, "Combine failed! %s\n", static_cast<const char*>(combiner.Result().detail.utf8_str()));
         return 1;
     }
-    AfterSuccess(options.deleteFrames);
+    AfterSuccess(options.deleteFrames, combiner.Result());
     std::fprintf(stderr, "Combine succeeded! %d frames, %d skipped\n", combiner.Result().framesWritten,
                  combiner.Result().framesSkipped);
     return 0;

@@ -67,12 +67,11 @@ bool ParseOptions(const std::vector<std::string>& args, SearchOptions& options)
     return true;
 }
 
+// Stills are JPEG files, read by the program's own strict reader only: a damaged or
+// truncated still is refused rather than searched with grey filler.
 bool LoadPicture(const std::string& path, wxImage& image)
 {
-    if (LoadImageJpeg(image, wxString::FromUTF8(path)))
-        return true;
-    wxLogNull quiet;
-    return image.LoadFile(wxString::FromUTF8(path)) && image.IsOk();
+    return LoadImageJpeg(image, wxString::FromUTF8(path));
 }
 
 int RunSearch(const std::vector<std::string>& args)

@@ -33,8 +33,25 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
-    bool truncated;
+    bool damaged;
 };
+
+// The warnings libjpeg gives for damaged scan data, which it then fills in with grey.
+bool IsCorruptDataWarning(int code)
+{
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+        return true;
+    default:
+        return false;
+    }
+}
 
 void LogJpegMessage(j_common_ptr cinfo)
 {
@@ -49,14 +66,14 @@ void LogJpegMessage(j_common_ptr cinfo)
     std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
 }
 
-// Warnings: a file that ends early is decoded with grey filler by libjpeg; we want
-// to know, since a half picture must not pass as a good one.
+// Warnings: a file that ends early or whose scan data is damaged is decoded with grey
+// filler by libjpeg; we want to know, since a half picture must not pass as a good one.
 void OnJpegMessage(j_common_ptr cinfo, int level)
 {
     if (level >= 0)
         return;
-    if (cinfo->err->msg_code == JWRN_JPEG_EOF)
-        reinterpret_cast<JpegErrorManager*>(cinfo->err)->truncated = true;
+    if (IsCorruptDataWarning(cinfo->err->msg_code))
+        reinterpret_cast<JpegErrorManager*>(cinfo->err)->damaged = true;
     if (cinfo->err->num_warnings++ == 0)
         LogJpegMessage(cinfo);
 }
@@ -66,7 +83,7 @@ void InitErrorManager(JpegErrorManager& err)
     jpeg_std_error(&err.pub);
     err.pub.error_exit = OnJpegError;
     err.pub.emit_message = OnJpegMessage;
-    err.truncated = false;
+    err.damaged = false;
 }
 
 struct Decoder {
@@ -89,9 +106,16 @@ bool RunDecoder(Decoder& d, FILE* file, STImage& image)
         return false;
     jpeg_create_decompress(&d.cinfo);
     d.created = true;
+    // Whole-image buffers (progressive files) beyond this fail instead of growing.
+    d.cinfo.mem->max_memory_to_use = STImage::kMaxDecoderBytes;
     jpeg_stdio_src(&d.cinfo, file);
     if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK)
         return false;
+    if (static_cast<uint64_t>(d.cinfo.image_width) * d.cinfo.image_height > STImage::kMaxJpegPixels) {
+        wxLogStatus("STImage: a JPEG of %u x %u is larger than any still", d.cinfo.image_width,
+                    d.cinfo.image_height);
+        return false;
+    }
     if (d.cinfo.num_components != 1)
         d.cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&d.cinfo);
@@ -105,7 +129,7 @@ bool RunDecoder(Decoder& d, FILE* file, STImage& image)
             return false;
     }
     jpeg_finish_decompress(&d.cinfo);
-    return !d.err.truncated;
+    return !d.err.damaged;
 }
 
 // A destination that appends to a vector; allocation failures become libjpeg errors.

@@ -14,6 +14,12 @@ class wxImage;
 
 class STImage {
 public:
+    // No still of the digitizer comes near this many pixels; a JPEG header declaring more
+    // is damaged, and is refused before anything is allocated for it.
+    static constexpr uint64_t kMaxJpegPixels = uint64_t(1) << 26;
+    // Memory the JPEG decoder may take for whole-image buffers (progressive files).
+    static constexpr long kMaxDecoderBytes = 512L << 20;
+
     STImage() = default;
     virtual ~STImage();
     STImage(const STImage&) = delete;
@@ -40,7 +46,8 @@ public:
     // Bilinear resize in hundredths of a source pixel.
     bool ResizeFrom(const STImage& src, int w, int h);
 
-    // Decodes a JPEG file; every decoder error or a truncated file gives false.
+    // Decodes a JPEG file; every decoder error, damaged scan data, a truncated file or a
+    // declared size beyond kMaxJpegPixels gives false.
     bool LoadJpeg(const wxString& path);
     // quality -1 keeps the encoder's default. 200 dpi JFIF density; with withComment
     // the comment text and its terminating zero byte go into a COM marker.

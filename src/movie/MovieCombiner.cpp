@@ -3,6 +3,12 @@
 #include "movie/CombinePipeline.h"
 #include "movie/MovieFrameComposer.h"
 #include "movie/SplitMovieWriter.h"
+#include "plan/CurrentPlan.h"
+#include "plan/PlanLock.h"
+
+#include <map>
+
+#include <wx/dir.h>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -61,14 +67,35 @@ int MovieCombiner::LocateFrame(int n, wxString& path) const
     return -1;
 }
 
+// The plan's frame files below the counter, by number; the first folder holding a
+// number wins. One pass over the folders, whatever the counter says.
+std::map<int, wxString> FramesOnDisk(const CombineJob& job)
+{
+    std::map<int, wxString> frames;
+    for (int folder = 0; folder < job.dirCounter; ++folder) {
+        wxFileName folderName(job.planFolder, "");
+        folderName.AppendDir(CaptureFolderName(folder));
+        wxDir dir(folderName.GetPath());
+        wxString name;
+        for (bool more = dir.IsOpened() && dir.GetFirst(&name, "*.jpg", wxDIR_FILES); more;
+             more = dir.GetNext(&name)) {
+            const long n = CurrentPlan::FrameNumberOf(name, job.planName);
+            if (n >= 0 && n < job.frameCounter && FrameFileName(job.planName, static_cast<int>(n)) == name)
+                frames.emplace(static_cast<int>(n), wxFileName(folderName.GetPath(), name).GetFullPath());
+        }
+    }
+    return frames;
+}
+
 const std::vector<wxString>& MovieCombiner::BuildFrameList()
 {
     m_frameList.clear();
-    for (int n = 0; n < m_job.frameCounter; ++n) {
-        wxString path;
-        LocateFrame(n, path);
-        m_frameList.push_back(path);
-    }
+    const std::map<int, wxString> frames = FramesOnDisk(m_job);
+    const int end = frames.empty() ? 0 : frames.rbegin()->first + 1;
+    m_frameList.resize(static_cast<size_t>(end));
+    for (const auto& [n, path] : frames)
+        m_frameList[static_cast<size_t>(n)] = path;
+    m_missingAfterList = std::max(m_job.frameCounter, 0) - end;
     return m_frameList;
 }
 
@@ -99,7 +126,7 @@ bool MovieCombiner::CheckCombineSpace() const
 
 bool MovieCombiner::Progress(int frame) const
 {
-    return !m_callbacks.progress || m_callbacks.progress(frame, m_job.frameCounter);
+    return !m_callbacks.progress || m_callbacks.progress(frame, static_cast<int>(m_frameList.size()));
 }
 
 bool MovieCombiner::WaitForSpace(uint64_t frameBytes) const
@@ -138,6 +165,8 @@ void MovieCombiner::WriteFrames(MovieFrameComposer& composer, SplitMovieWriter& 
             return Finish(CombineResult::Outcome::kAborted, "aborted");
         if (!frames.Next(jpeg)) {
             ++m_result.framesSkipped;
+            if (m_frameList[static_cast<size_t>(j)].empty())
+                ++m_result.framesMissing;
             continue;
         }
         if (!WaitForSpace(jpeg.size()))
@@ -145,6 +174,7 @@ void MovieCombiner::WriteFrames(MovieFrameComposer& composer, SplitMovieWriter& 
         if (!writer.Add(jpeg.data(), static_cast<uint32_t>(jpeg.size())))
             return Finish(CombineResult::Outcome::kWriteFailed, writer.Detail());
         ++m_result.framesWritten;
+        m_result.framesInMovie.push_back(m_frameList[static_cast<size_t>(j)]);
     }
 }
 
@@ -154,6 +184,7 @@ void MovieCombiner::DiscardEmptyMovie()
     for (const wxString& movie : m_result.movies)
         wxRemoveFile(movie);
     m_result.movies.clear();
+    m_result.framesInMovie.clear();
     m_result.outcome = CombineResult::Outcome::kNoFrames;
     m_result.detail = "no frame file could be read";
 }
@@ -167,8 +198,17 @@ bool MovieCombiner::CombineToAvi(int width, int height)
         m_result.detail = "the plan has no frames";
         return false;
     }
+    PlanLock lock;
+    wxString problem;
+    if (!lock.Acquire(m_job.planFolder, problem)) {
+        m_result.outcome = CombineResult::Outcome::kPlanInUse;
+        m_result.detail = problem;
+        wxLogStatus("MovieCombiner: %s", problem);
+        return false;
+    }
     if (m_frameList.empty())
         BuildFrameList();
+    m_result.framesNotOnDisk = m_missingAfterList;
     if (!AnyFrameExists()) {
         m_result.detail = "no frame file was found";
         return false;

@@ -29,8 +29,11 @@ public:
     // Folder number (0 .. DirCounter - 1) whose "ImageData" folder holds frame n, with its
     // path; -1 and empty text when none does. The first folder that holds it wins.
     int LocateFrame(int n, wxString& path) const;
-    // One entry per frame 0 .. FrameCounter - 1: its path, or empty text when missing.
+    // One entry per frame from 0 up to the last frame file on disk (at most FrameCounter
+    // - 1): its path, or empty text when missing. A counter beyond the files on disk
+    // (damaged or stale) lists no more than the disk holds; MissingAfterList says how many.
     const std::vector<wxString>& BuildFrameList();
+    int MissingAfterList() const { return m_missingAfterList; }
     const std::vector<wxString>& FrameList() const { return m_frameList; }
     // Sum of the sizes of the listed frame files.
     uint64_t FramesSize() const;
@@ -57,5 +60,6 @@ private:
     CombineJob m_job;
     CombineCallbacks m_callbacks;
     std::vector<wxString> m_frameList;
+    int m_missingAfterList = 0;
     CombineResult m_result;
 };

@@ -13,12 +13,22 @@ wxString SplitMovieWriter::MoviePath(const wxString& folder, const wxString& nam
     return wxFileName(folder, file).GetFullPath();
 }
 
+wxString SplitMovieWriter::TemporaryPath(const wxString& path)
+{
+    return path + ".tmp";
+}
+
+// A part is written under a temporary name and takes its own only when finished, so a
+// movie without its lengths and index never stands under a movie's name.
 bool SplitMovieWriter::OpenPart(const wxString& path)
 {
-    if (!m_movie.OpenMovie(path)) {
+    // A folder in the movie's place would only show when the finished part is renamed.
+    if (wxDirExists(path) || !m_movie.OpenMovie(TemporaryPath(path))) {
+        wxRemoveFile(TemporaryPath(path));
         m_detail = "cannot create " + path;
         return false;
     }
+    m_partPath = path;
     m_movie.SetMovieFormat(STAVIFile::kCodecMjpg, m_job.width, m_job.height, MovieTime::Fps(m_job.frameRate));
     return true;
 }
@@ -34,12 +44,13 @@ bool SplitMovieWriter::ClosePart()
 {
     if (!m_movie.IsOpen())
         return true;
-    const wxString path = m_movie.Path();
-    if (!m_movie.CloseMovie()) {
-        m_detail = "writing " + path + " failed";
+    const wxString temporary = m_movie.Path();
+    if (!m_movie.CloseMovie() || !wxRenameFile(temporary, m_partPath, true)) {
+        wxRemoveFile(temporary);
+        m_detail = "writing " + m_partPath + " failed";
         return false;
     }
-    m_movies.push_back(path);
+    m_movies.push_back(m_partPath);
     return true;
 }
 
@@ -77,7 +88,7 @@ bool SplitMovieWriter::Add(const uint8_t* data, uint32_t length)
     if (NextPartDue(length) && !StartNextPart())
         return false;
     if (!m_movie.AddVideoFrame(data, length, true)) {
-        m_detail = "writing " + m_movie.Path() + " failed";
+        m_detail = "writing " + m_partPath + " failed";
         return false;
     }
     return true;

@@ -29,6 +29,8 @@ public:
 
     // PlanName + ".avi" for part < 0, else PlanName + part as "%02d" + ".avi", in folder.
     static wxString MoviePath(const wxString& folder, const wxString& name, int part);
+    // Where a part is written until it is finished: the movie path + ".tmp".
+    static wxString TemporaryPath(const wxString& path);
 
 private:
     bool NextPartDue(uint32_t length) const;
@@ -38,6 +40,7 @@ private:
 
     CombineJob m_job;
     STAVIFile m_movie;
+    wxString m_partPath;  // the open part's final name
     int m_part = 0;
     std::vector<wxString> m_movies;
     wxString m_detail;

@@ -1,6 +1,9 @@
 #include "plan/CurrentPlan.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include <wx/dir.h>
 #include <wx/fileconf.h>
@@ -42,8 +45,9 @@ void RemoveFolderWithFiles(const wxString& folder)
     wxRmdir(folder);
 }
 
-// The number n of "<prefix>NNNNNNNN.jpg" (eight or more digits), or -1.
-long FrameNumberOf(const wxString& fileName, const wxString& prefix)
+}  // namespace
+
+long CurrentPlan::FrameNumberOf(const wxString& fileName, const wxString& prefix)
 {
     wxString digits;
     if (!fileName.StartsWith(prefix, &digits) || !digits.EndsWith(".jpg", &digits))
@@ -55,6 +59,8 @@ long FrameNumberOf(const wxString& fileName, const wxString& prefix)
     return static_cast<long>(n);
 }
 
+namespace {
+
 // Highest frame number of the plan's frame files in one folder, or -1.
 long HighestFrameIn(const wxString& folder, const wxString& prefix)
 {
@@ -62,8 +68,76 @@ long HighestFrameIn(const wxString& folder, const wxString& prefix)
     long highest = -1;
     wxString name;
     for (bool more = dir.IsOpened() && dir.GetFirst(&name, "*.jpg", wxDIR_FILES); more; more = dir.GetNext(&name))
-        highest = std::max(highest, FrameNumberOf(name, prefix));
+        highest = std::max(highest, CurrentPlan::FrameNumberOf(name, prefix));
     return highest;
+}
+
+// The frame files of a plan's capture folders: with the given prefix, and with another
+// (a numbered "*.jpg" that is not one of the diagnostic pictures).
+struct FrameFilesSeen {
+    bool named = false;
+    bool other = false;
+};
+
+bool IsOtherFrameFile(const wxString& fileName)
+{
+    wxString stem;
+    if (!fileName.EndsWith(".jpg", &stem) || stem.length() < static_cast<size_t>(kFrameDigits) ||
+        !stem.Right(kFrameDigits).IsNumber())
+        return false;
+    return !stem.StartsWith("Failed") && !stem.StartsWith("IMG");
+}
+
+FrameFilesSeen FrameFilesIn(const wxString& planFolder, const wxString& prefix)
+{
+    FrameFilesSeen seen;
+    for (int i = 0; i < CurrentPlan::kFolderCount; ++i) {
+        const wxString folder = planFolder + CurrentPlan::CaptureFolderName(i);
+        if (!wxDir::Exists(folder))
+            continue;
+        wxDir dir(folder);
+        wxString name;
+        for (bool more = dir.IsOpened() && dir.GetFirst(&name, "*.jpg", wxDIR_FILES); more; more = dir.GetNext(&name)) {
+            if (CurrentPlan::FrameNumberOf(name, prefix) >= 0)
+                seen.named = true;
+            else if (IsOtherFrameFile(name))
+                seen.other = true;
+        }
+    }
+    return seen;
+}
+
+// The plan file's text without a byte-order mark; false for a file that cannot be read
+// or is far larger than any plan.
+bool ReadPlanText(const wxString& path, std::string& text, wxString& problem)
+{
+    const wxULongLong size = wxFileName::GetSize(path);
+    if (size == wxInvalidSize) {
+        problem = "the plan file cannot be read: " + path;
+        return false;
+    }
+    if (size.GetValue() > CurrentPlan::kMaxPlanFileBytes) {
+        problem = wxString::Format("%s is not a plan file (%llu bytes)", path,
+                                   static_cast<unsigned long long>(size.GetValue()));
+        return false;
+    }
+    std::ifstream in(path.fn_str(), std::ios::binary);
+    if (!in) {
+        problem = "the plan file cannot be read: " + path;
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), {});
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
+    return true;
+}
+
+// 0 is 18 frames per second, any other number 24: kept as 0 or 1, so a wild value never
+// overflows when it is written back. Not a number reads as the default, 0.
+int ReadFrameRate(wxFileConfig& config)
+{
+    long long rate = 0;
+    return config.Read("/FrameRate", wxString("0")).Trim().Trim(false).ToLongLong(&rate) && rate != 0 ? 1 : 0;
 }
 
 int ReadCounter(wxFileConfig& config, const char* key, int limit)
@@ -170,23 +244,86 @@ bool CurrentPlan::WritePlanLocked(bool durable)
     return AtomicFile::Write(path, buffer->GetBufferStart(), buffer->GetIntPosition(), durable);
 }
 
-bool CurrentPlan::LoadPlanFile(const wxString& path)
+bool CurrentPlan::LoadPlanFile(const wxString& path, wxString* problem)
 {
-    if (path.empty() || !wxFileName::FileExists(path))
+    wxString why;
+    const bool loaded = LoadPlanText(path, why);
+    if (!loaded && !why.empty()) {
+        wxLogStatus("CurrentPlan: %s", why);
+        if (problem)
+            *problem = why;
+    }
+    return loaded;
+}
+
+bool CurrentPlan::LoadPlanText(const wxString& path, wxString& problem)
+{
+    if (path.empty() || !wxFileName::FileExists(path)) {
+        problem = "no plan file at " + path;
+        return false;
+    }
+    std::string text;
+    if (!ReadPlanText(path, text, problem))
         return false;
     wxLogNull quiet;  // a damaged file reads as defaults, without a message per line
-    wxFileInputStream in(path);
-    if (!in.IsOk())
-        return false;
+    wxMemoryInputStream in(text.data(), text.size());
     wxFileConfig config(in, wxConvUTF8);
+    wxString name = config.Read("/PlanName", wxString());
+    if (name.empty() && !RecoverPlanName(path, name, problem))
+        return false;
+    // The name becomes part of every frame file's path: one that could lead out of the
+    // capture folder, or not fit a file name, is never used.
+    if (!CheckPlanName(name, problem)) {
+        problem = path + ": " + problem;
+        return false;
+    }
     std::lock_guard hold(m_lock);
     Global::g_paths.planFile = path;
-    m_planName = config.Read("/PlanName", wxString());
-    m_frameRate = static_cast<int>(config.ReadLong("/FrameRate", 0));
+    m_planName = name;
+    m_frameRate = ReadFrameRate(config);
     m_frameCounter = ReadCounter(config, "/FrameCounter", 0x7FFFFFFF);
     m_dirCounter = ReadCounter(config, "/DirCounter", kFolderCount);
     m_planSaved = false;
     RaiseCountersLocked();
+    return true;
+}
+
+// A plan file without a name (emptied or damaged): the frames are named after the plan,
+// and every plan is created in a folder of its name. Frame files of some other name and
+// none of the folder's mean the name cannot be told.
+bool CurrentPlan::RecoverPlanName(const wxString& path, wxString& name, wxString& problem)
+{
+    const wxFileName file(path);
+    const wxString folder = file.GetPathWithSep();
+    const wxString candidate = file.GetDirCount() ? file.GetDirs().Last() : wxString();
+    if (!CheckPlanName(candidate, problem)) {
+        problem = path + " has no plan name, and the folder's name cannot be one: " + problem;
+        return false;
+    }
+    const FrameFilesSeen seen = FrameFilesIn(folder, candidate);
+    if (seen.other && !seen.named) {
+        problem = path + " has no plan name, and the frame files are not named after the plan folder";
+        return false;
+    }
+    wxLogStatus("CurrentPlan: %s has no plan name; the folder's name %s is taken", path, candidate);
+    name = candidate;
+    return true;
+}
+
+bool CurrentPlan::CheckPlanName(const wxString& name, wxString& problem)
+{
+    if (name.empty()) {
+        problem = "the plan name is empty";
+        return false;
+    }
+    if (name.find_first_of("\\/:*?\"<>") != wxString::npos || name == "." || name == "..") {
+        problem = "the plan name may not contain any of \\/:*?\"<>";
+        return false;
+    }
+    if (name.utf8_string().size() > kMaxPlanNameBytes) {
+        problem = wxString::Format("the plan name is longer than %zu bytes", kMaxPlanNameBytes);
+        return false;
+    }
     return true;
 }
 
@@ -202,6 +339,44 @@ void CurrentPlan::DeletePlanFrames()
     }
     m_dirCounter = 0;
     m_frameCounter = 0;
+}
+
+int CurrentPlan::DeleteCombinedFrames(const std::vector<wxString>& framesInMovie)
+{
+    std::lock_guard hold(m_lock);
+    for (const wxString& frame : framesInMovie)
+        wxRemoveFile(frame);
+    const wxString planFolder = PlanFolderLocked();
+    int kept = 0;
+    bool folderLeft = false;
+    for (int i = 0; i < kFolderCount; ++i) {
+        const wxString folder = planFolder + CaptureFolderName(i);
+        if (!wxDir::Exists(folder))
+            continue;
+        const int frames = FramesIn(folder);
+        if (frames == 0 && i < m_dirCounter) {
+            RemoveFolderWithFiles(folder);
+            if (SourceKeeping())
+                RemoveFolderWithFiles(planFolder + SourceFolderName(i));
+        }
+        kept += frames;
+        folderLeft = folderLeft || wxDir::Exists(folder);
+    }
+    if (!folderLeft)
+        m_dirCounter = m_frameCounter = 0;
+    return kept;
+}
+
+int CurrentPlan::FramesIn(const wxString& folder) const
+{
+    wxDir dir(folder);
+    int frames = 0;
+    wxString name;
+    for (bool more = dir.IsOpened() && dir.GetFirst(&name, "*.jpg", wxDIR_FILES); more; more = dir.GetNext(&name)) {
+        if (FrameNumberOf(name, m_planName) >= 0 || IsOtherFrameFile(name))
+            ++frames;
+    }
+    return frames;
 }
 
 void CurrentPlan::RaiseCountersToFiles()
@@ -238,6 +413,10 @@ void CurrentPlan::RaiseCountersLocked()
 bool CurrentPlan::OpenNextCaptureFolder()
 {
     std::lock_guard hold(m_lock);
+    if (Global::g_paths.planFile.empty()) {
+        wxLogStatus("CurrentPlan: no plan file, so no capture folder");
+        return false;
+    }
     RaiseCountersLocked();
     const wxString capture = PlanFolderLocked() + CaptureFolderName(m_dirCounter);
     if (!wxDir::Exists(capture) && !wxFileName::Mkdir(capture, 0777)) {

@@ -7,12 +7,18 @@
 #pragma once
 
 #include <mutex>
+#include <vector>
 
 #include <wx/string.h>
 
 class CurrentPlan {
 public:
     static constexpr int kFolderCount = 1000;  // "ImageData000" .. "ImageData999"
+    // A real plan file is a few lines; anything far larger is not one.
+    static constexpr size_t kMaxPlanFileBytes = 64 * 1024;
+    // Longest plan name whose frame files (name, eight digits, ".jpg", the ".tmp" of a
+    // file being written) still fit one file name of 255 bytes.
+    static constexpr size_t kMaxPlanNameBytes = 255 - 16;
 
     wxString PlanName() const;
     int FrameRate() const;      // 0: 18 frames per second, else 24
@@ -31,15 +37,27 @@ public:
     // Writes "plan.ini" whole (temporary file next to it, then renamed over it) and sets
     // PlanSaved. False without a plan file or when the write fails.
     bool SavePlanFile();
-    // Reads a plan file; false (and nothing changed) when there is no file at path.
-    // Damaged entries read as defaults. The counters are then raised past the frame
-    // files and capture folders already on disk, so continuing never overwrites a frame.
-    bool LoadPlanFile(const wxString& path);
+    // Reads a plan file; false (and nothing changed) when there is no file at path, it is
+    // far larger than any plan, or it lacks the plan name and the name cannot be
+    // recovered; problem then says why. Damaged entries read as defaults; a missing name
+    // is recovered as the plan folder's name when the frame files on disk agree. The
+    // counters are then raised past the frame files and capture folders already on
+    // disk, so continuing never overwrites a frame.
+    bool LoadPlanFile(const wxString& path, wxString* problem = nullptr);
     // Removes capture folders 0 .. DirCounter - 1 (and the source folders in
     // source-keeping mode) with their files; both counters become 0.
     void DeletePlanFrames();
+    // After a combine: removes exactly the given frame files (those in the finished
+    // movie), then the capture folders left without any frame file (with their source
+    // folders in source-keeping mode). Both counters become 0 only when no capture
+    // folder is left. Returns how many frame files of the plan were kept.
+    int DeleteCombinedFrames(const std::vector<wxString>& framesInMovie);
+    // Empty, too long for its frame file names, or with a character that file names
+    // cannot hold: false with the reason.
+    static bool CheckPlanName(const wxString& name, wxString& problem);
 
-    // At the start of a capture run: raises the counters past the files on disk, creates
+    // At the start of a capture run (false without a plan file): raises the counters
+    // past the files on disk, creates
     // "ImageData" + DirCounter (and "ImageSource" + DirCounter in source-keeping mode),
     // sets g_paths.captureDir (and sourceDir), advances DirCounter (999 wraps to 0) and
     // writes the plan file. False when the folder cannot be created.
@@ -59,8 +77,13 @@ public:
     static wxString CaptureFolderName(int number);
     static wxString SourceFolderName(int number);
     static wxString FrameFileName(const wxString& prefix, int number);  // "%s%08d.jpg"
+    // The number n of "<prefix>NNNNNNNN.jpg" (eight or more digits), or -1.
+    static long FrameNumberOf(const wxString& fileName, const wxString& prefix);
 
 private:
+    bool LoadPlanText(const wxString& path, wxString& problem);
+    static bool RecoverPlanName(const wxString& path, wxString& name, wxString& problem);
+    int FramesIn(const wxString& folder) const;
     bool WritePlanLocked(bool durable);
     void RaiseCountersLocked();
     wxString PlanFolderLocked() const;

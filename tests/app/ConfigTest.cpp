@@ -104,6 +104,27 @@ TEST_F(ConfigTest, ShippedFsIniHoldsTheReadDefaults)
     ExpectFsFields(FsReadDefaults(), Global::g_settings);
 }
 
+TEST_F(ConfigTest, SearchValuesTheSearchCannotUseAreDropped)
+{
+    struct Case {
+        const char* text;
+        int dpi;
+        int hole;
+    };
+    const Case cases[] = {
+        {"[Algo]\nDPI=-1\nHole=-3\n", 0, 0},
+        {"[Algo]\nDPI=100000\nHole=99\n", 0, 0},
+        {"[Algo]\nDPI=1000\nHole=0\n", 0, 0},
+        {"[Algo]\nDPI=5600\nHole=2\n", 5600, 2},
+    };
+    for (const Case& c : cases) {
+        WriteFsIni(c.text);
+        EXPECT_TRUE(Config::LoadFsSettings());
+        EXPECT_EQ(c.dpi, Global::g_settings.algoDpi) << c.text;
+        EXPECT_EQ(c.hole, Global::g_settings.algoHole) << c.text;
+    }
+}
+
 TEST_F(ConfigTest, GainIsStoredAsTheNearestFloat)
 {
     WriteFsIni("[Gain]\nR=1.5\nG=0.1\n");

@@ -68,6 +68,23 @@ TEST(CaptureLogWriter, LaterStillsAppendAndRepeatedHolePositionsGoToPartial)
     EXPECT_NE(std::string::npos, partial.find("Continuous           : 3\n\n"));
 }
 
+TEST(CaptureLogWriter, StillsThatStayAtCounterZeroAddToTheFreshLogs)
+{
+    TempDir data;
+    std::ofstream(data.File("partial.log")) << "previous plan\n";
+    CaptureLogWriter logs(wxString::FromUTF8(data.Text()));
+    // The search finds the hole at one place three times, but no frame is saved yet.
+    for (int scanner : {100, 101, 102})
+        logs.WriteCaptureLogs(Entry(2, 0, scanner, 1000));
+    const std::string partial = ReadWholeFile(data.File("partial.log"));
+    EXPECT_EQ(std::string::npos, partial.find("previous plan"));
+    EXPECT_NE(std::string::npos, partial.find("Continuous           : 2\n\n"));
+    EXPECT_NE(std::string::npos, partial.find("Continuous           : 3\n\n"));
+    const std::string full = ReadWholeFile(data.File("full.log"));
+    EXPECT_NE(std::string::npos, full.find("\t100       \t"));
+    EXPECT_NE(std::string::npos, full.find("\t102       \t"));
+}
+
 TEST(CaptureLogWriter, StuckLogBlocks)
 {
     TempDir data;

@@ -89,6 +89,13 @@ TEST(SearchGeometryTest, WorkedNumbersAt5400Dpi)
 
     EXPECT_FALSE(g.Compute(1, 1944, 0.0, 5400));
     EXPECT_FALSE(g.Compute(1, 1944, 1.0, 0));
+    // Values no digitizer calibrates to: refused before any buffer is sized from them.
+    for (int dpi : {-1, 1000, 3999, 8001, 20000, 100000})
+        EXPECT_FALSE(g.Compute(1, 1944, 1.0, dpi)) << dpi;
+    for (double mm : {-1.0, 5.01, 1e9})
+        EXPECT_FALSE(g.Compute(1, 1944, mm, 5400)) << mm;
+    EXPECT_TRUE(g.Compute(1, 1944, 5.0, SearchGeometry::kMaxDpi));
+    EXPECT_TRUE(g.Compute(1, 1944, 0.5, SearchGeometry::kMinDpi));
 }
 
 TEST_F(SearchTest, CentredHoleGivesThePictureBesideIt)

@@ -65,6 +65,7 @@ public:
     void CloseGraphAndWait() override { ++closes; }
     bool SavePicture(const wxImage& image, const wxString& path) override
     {
+        saved.push_back(path.utf8_string());
         return SaveImageJpeg(image, path, -1, "test");
     }
     int SearchROIs(const wxImage&, wxRect& a, wxRect& b) override
@@ -87,6 +88,12 @@ public:
     int FrameCounter() override { return counter; }
     int DirCounter() override { return dirs; }
     void CommitFrame() override { ++counter; }
+    bool RegisterWorkerThread() override
+    {
+        ++registrations;
+        return true;
+    }
+    void UnregisterWorkerThread() override { ++unregistrations; }
 
     int firmware = 8195;
     bool plus = false;
@@ -97,6 +104,9 @@ public:
     std::deque<int> results;
     std::vector<int> feedback;
     std::vector<std::pair<wxRect, bool>> contrast;
+    std::vector<std::string> saved;
+    int registrations = 0;
+    int unregistrations = 0;
 };
 
 class QueueCaptureThreadTest : public testing::Test {
@@ -358,4 +368,32 @@ TEST_F(QueueCaptureThreadTest, RunsOnItsOwnThreadUntilAskedToStop)
     EXPECT_EQ(1, services.counter);
     EXPECT_EQ(kCaptureEnded, owner.Events().back());
 }
+}
+
+TEST_F(QueueCaptureThreadTest, AFrameFileTakesItsNameOnlyWhenComplete)
+{
+    for (bool plus : {false, true}) {
+        services.plus = plus;
+        services.counter = plus ? 1 : 0;
+        services.saved.clear();
+        Queue(0, 1);
+        RunWorker();
+        const std::string frame = Frame(plus ? 1 : 0);
+        EXPECT_EQ(std::vector<std::string>{frame + ".tmp"}, services.saved);
+        EXPECT_TRUE(FileExists(frame));
+        EXPECT_FALSE(FileExists(frame + ".tmp"));
+    }
+    services.results = {0};  // nothing found: the previous picture is repeated, also whole
+    Queue(0, 2);
+    RunWorker();
+    EXPECT_EQ(ReadWholeFile(Frame(1)), ReadWholeFile(Frame(2)));
+    EXPECT_FALSE(FileExists(Frame(2) + ".tmp"));
+}
+
+TEST_F(QueueCaptureThreadTest, TheWorkerThreadJoinsAndLeavesTheCrashReporter)
+{
+    Queue(0, 1);
+    RunWorker();
+    EXPECT_EQ(1, services.registrations);
+    EXPECT_EQ(1, services.unregistrations);
 }

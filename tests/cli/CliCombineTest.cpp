@@ -92,3 +92,34 @@ TEST_F(CliCombineTest, FailuresExitNonZeroAndClaimNoMovie)
              {"plan.ini", "--split", "-5"}, {"plan.ini", "--fps"}, {"a.ini", "b.ini"}})
         EXPECT_EQ(Combine(bad).exitCode, 2) << (bad.empty() ? "" : bad.back());
 }
+
+TEST_F(CliCombineTest, DeletingFramesKeepsEveryFrameNotInTheMovieAndSaysWhatWasMissing)
+{
+    for (int n : {0, 1, 3})
+        plan.AddFrame(n, 64, 48);
+    const std::vector<uint8_t> good = ReadFileBytes(plan.FramePath(0));
+    plan.AddRawFrame(4, std::string(good.begin(), good.begin() + static_cast<long>(good.size() / 2)));  // damaged
+    // frame 2 is missing; the plan counts 100 frames.
+    const ProgramResult run = Combine({WritePlan(100, 1), "--size", "720p", "--delete-frames"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 1280, 720, 18, 3));
+    for (const char* said : {"1 frame files are missing", "1 frame files are damaged or unreadable",
+                             "the plan counts 95 more frames than are on disk",
+                             "1 frame files are not in the movie and were kept"})
+        EXPECT_NE(run.err.find(said), std::string::npos) << said << "\n" << run.err;
+    for (int n : {0, 1, 3})
+        EXPECT_FALSE(fs::exists(plan.FramePath(n))) << n;
+    EXPECT_TRUE(fs::exists(plan.FramePath(4)));
+}
+
+TEST_F(CliCombineTest, APlanFileWithoutItsNameIsRefusedWhenTheFramesCarryAnother)
+{
+    // The plan folder is not named "reel": the name cannot be recovered from it.
+    plan.AddFrame(0, 64, 48);
+    const std::string planFile = plan.Folder() + "/plan.ini";
+    std::ofstream(planFile) << "garbage\n";
+    const ProgramResult run = Combine({planFile, "--delete-frames"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("no plan name"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(plan.FramePath(0)));
+}

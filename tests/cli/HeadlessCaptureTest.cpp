@@ -1,7 +1,10 @@
 // Whole capture runs through kadrix-cli on the virtual digitizer: the library, the frame
 // intake, the search, the worker and the plan file, all real.
 #include "CliProcess.h"
+#include "MovieProbe.h"
+#include "RunProgram.h"
 #include "TempDir.h"
+#include "plan/PlanLock.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +20,32 @@ constexpr auto kRunLimit = std::chrono::seconds(300);
 
 class HeadlessCaptureTest : public testing::Test {
 protected:
-    std::string Scenario(const std::string& faults, int frames = 12)
+    std::string Scenario(const std::string& faults, int frames = 12, const std::string& device = "")
     {
         const std::string path = work.File("scenario.ini");
-        std::ofstream(path) << "[device]\nkind=6\n[film]\nframes=" << frames << "\nloaded=1\n[timing]\nrate=fast\n"
+        std::ofstream(path) << "[device]\nkind=6\n" << device << "\n[film]\nframes=" << frames << "\nloaded=1\n[timing]\nrate=fast\n"
                             << "[faults]\n"
                             << faults << "\n";
         return path;
     }
     std::string PlanFolder() const { return work.File("films/reel"); }
     std::string DataFile(const std::string& name) const { return config.File("ZUN/Kadrix/" + name); }
+    std::string PlanFile() const { return PlanFolder() + "/plan.ini"; }
+    // The value of the last "key<TAB>value" line of the last run.
+    std::string Printed(const std::string& key) const
+    {
+        std::string value;
+        for (const std::string& line : lines) {
+            if (line.rfind(key + "\t", 0) == 0)
+                value = line.substr(key.size() + 1);
+        }
+        return value;
+    }
+    static ProgramResult Cli(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), std::string(KADRIX_BUILD_DIR) + "/kadrix-cli");
+        return RunProgram(args);
+    }
 
     int Run(const std::string& scenario, std::vector<std::string> extra = {})
     {
@@ -134,6 +153,10 @@ TEST_F(HeadlessCaptureTest, LostAndOffPositionFramesKeepTheNumberingContinuous)
     EXPECT_LT(counter, 12);
     ExpectCounterMatchesFiles();
     EXPECT_NE(std::string::npos, ReadWholeFile(DataFile("full.log")).find("\t-5        \t"));
+    // What was dropped is counted in the summary.
+    EXPECT_GE(std::atoi(Printed("off_position").c_str()), 1);
+    EXPECT_GE(std::atoi(Printed("lost_exposures").c_str()), 1);
+    EXPECT_EQ("0", Printed("not_found"));
 }
 
 TEST_F(HeadlessCaptureTest, UnplugEndsTheRunAndKeepsEverySavedFrame)
@@ -169,5 +192,58 @@ TEST_F(HeadlessCaptureTest, ContinuingAfterAKillOverwritesNothing)
     EXPECT_TRUE(fs::is_directory(PlanFolder() + "/ImageData001"));
     const std::map<int, fs::path> files = FrameFiles();
     EXPECT_EQ(static_cast<size_t>(counter), files.size());
+}
+
+TEST_F(HeadlessCaptureTest, APlanFileThatLostItsNameIsContinuedAndCombinedWithoutLoss)
+{
+    const std::string scenario = Scenario("", 400);
+    ASSERT_EQ(0, Run(scenario, {"--frames", "6"}));
+    std::ofstream(PlanFile(), std::ios::trunc).flush();  // emptied
+    ASSERT_EQ(0, Run(scenario, {"--continue", "--frames", "6"}));
+    EXPECT_EQ(12, counter);
+    ExpectCounterMatchesFiles();
+    EXPECT_NE(std::string::npos, ReadWholeFile(PlanFile()).find("PlanName=reel\n"));
+
+    const ProgramResult combine = Cli({"combine", PlanFile(), "--size", "720p", "--delete-frames"});
+    ASSERT_EQ(0, combine.exitCode) << combine.err;
+    EXPECT_TRUE(IsReadableMovie(PlanFolder() + "/reel.avi", 1280, 720, 18, 12));
+    EXPECT_TRUE(FrameFiles().empty());
+}
+
+TEST_F(HeadlessCaptureTest, APlanInUseIsRefusedByASecondCaptureAndByTheCombine)
+{
+    const std::string scenario = Scenario("", 400);
+    ASSERT_EQ(0, Run(scenario, {"--frames", "3"}));
+    PlanLock lock;
+    wxString problem;
+    ASSERT_TRUE(lock.Acquire(PlanFolder(), problem)) << problem;
+    // Another process holds it: this test's own lock is seen from the child processes.
+    EXPECT_EQ(1, Run(scenario, {"--continue", "--frames", "3"}));
+    EXPECT_EQ(3u, FrameFiles().size());
+    const ProgramResult combine = Cli({"combine", PlanFile()});
+    EXPECT_EQ(1, combine.exitCode);
+    EXPECT_NE(std::string::npos, combine.err.find("in use by another capture or combine")) << combine.err;
+    EXPECT_FALSE(fs::exists(PlanFolder() + "/reel.avi"));
+    lock.Release();
+    EXPECT_EQ(0, Run(scenario, {"--continue", "--frames", "3"}));
+    EXPECT_EQ(6, counter);
+}
+
+TEST_F(HeadlessCaptureTest, AResolutionOrHoleWidthTheSearchCannotUseFailsTheRun)
+{
+    for (const char* device : {"dpi=20000", "dpi=1000", "hole=0"}) {
+        fs::remove_all(PlanFolder());
+        EXPECT_EQ(1, Run(Scenario("", 4, device))) << device;
+        EXPECT_EQ(0u, reason.find("no frame was saved")) << device << ": " << reason;
+        EXPECT_EQ(0, counter) << device;
+    }
+}
+
+TEST_F(HeadlessCaptureTest, APlanNameTooLongForItsFrameFilesIsRefusedAtOnce)
+{
+    const std::string folder = work.File("films/" + std::string(250, 'n'));
+    CliProcess cli({"capture", "--plan", folder, "--virtual-digitizer=" + Scenario("")}, config.Path());
+    EXPECT_EQ(2, cli.Finish(kRunLimit));
+    EXPECT_FALSE(fs::exists(folder));
 }
 }

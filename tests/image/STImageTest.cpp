@@ -250,7 +250,21 @@ TEST_F(STImageJpeg, DamagedFilesFailAndLeaveNoDescriptorOpen)
     std::vector<uint8_t> corrupt = good;
     for (size_t i = 20; i < 200 && i < corrupt.size(); ++i)
         corrupt[i] = static_cast<uint8_t>(i * 91);
+    // The scan data stops early, but the file ends in a proper end marker.
+    std::vector<uint8_t> cutWithEnd(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+    cutWithEnd.insert(cutWithEnd.end(), {0xFF, 0xD9});
+    // A header that declares 30000 x 30000 pixels over a few hundred bytes.
+    std::vector<uint8_t> huge = good;
+    const size_t frame = FindMarker(huge, 0xC0);
+    EXPECT_NE(frame, std::string::npos);
+    for (size_t at : {frame + 5, frame + 7}) {
+        huge[at] = 30000 >> 8;
+        huge[at + 1] = 30000 & 0xFF;
+    }
+    huge.resize(642);
     const std::vector<Case> cases = {
+        {"scan data cut before a proper end marker", cutWithEnd},
+        {"declared size beyond any still", huge},
         {"empty", {}},
         {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 4)},
         {"truncated half", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() / 2))},

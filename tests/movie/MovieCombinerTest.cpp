@@ -73,10 +73,12 @@ TEST_F(MovieCombinerTest, LocateFrameTakesTheFirstCaptureFolderHoldingIt)
     EXPECT_EQ(path.utf8_string(), plan.FramePath(1, 1));
     EXPECT_EQ(combiner.LocateFrame(2, path), -1);
     EXPECT_TRUE(path.empty());
+    // The list ends with the last frame on disk; frame 2 is counted, but not there.
     const std::vector<wxString>& list = combiner.BuildFrameList();
-    ASSERT_EQ(list.size(), 3u);
+    ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].utf8_string(), plan.FramePath(0, 0));
-    EXPECT_TRUE(list[2].empty());
+    EXPECT_EQ(list[1].utf8_string(), plan.FramePath(1, 1));
+    EXPECT_EQ(combiner.MissingAfterList(), 1);
     EXPECT_EQ(combiner.FramesSize(), fs::file_size(plan.FramePath(0)) + fs::file_size(plan.FramePath(1, 1)));
 }
 
@@ -93,6 +95,9 @@ TEST_F(MovieCombinerTest, BrokenFrameFilesAreSkippedAndTheMovieIsShorter)
     ASSERT_TRUE(combiner.CombineToAvi(160, 90)) << combiner.Result().detail;
     EXPECT_EQ(combiner.Result().framesWritten, 3);
     EXPECT_EQ(combiner.Result().framesSkipped, 4);
+    EXPECT_EQ(combiner.Result().framesMissing, 1);
+    EXPECT_EQ(Utf8(combiner.Result().framesInMovie),
+              (std::vector<std::string>{plan.FramePath(0), plan.FramePath(1), plan.FramePath(6)}));
     EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 160, 90, 18, 3));
 }
 
@@ -344,4 +349,35 @@ TEST_F(MovieCombinerTest, AbortWithThreadsStopsAtTheSameFrame)
         EXPECT_EQ(combiner.Result().framesWritten, 4);
         EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 160, 90, 18, 4)) << threads << " threads";
     }
+}
+
+TEST_F(MovieCombinerTest, TheFrameListEndsWithTheFramesOnDisk)
+{
+    AddFrames(3);
+    for (int counter : {3, 100000, 2147483646}) {
+        MovieCombiner combiner(plan.Job(counter));
+        ASSERT_TRUE(combiner.CombineToAvi(160, 90)) << counter << ": " << combiner.Result().detail;
+        EXPECT_EQ(combiner.FrameList().size(), 3u) << counter;
+        EXPECT_EQ(combiner.Result().framesWritten, 3) << counter;
+        EXPECT_EQ(combiner.Result().framesSkipped, 0) << counter;
+        EXPECT_EQ(combiner.Result().framesNotOnDisk, counter - 3) << counter;
+        EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 160, 90, 18, 3)) << counter;
+    }
+}
+
+TEST_F(MovieCombinerTest, AMovieTakesItsNameOnlyWhenFinished)
+{
+    AddFrames(3);
+    std::vector<std::string> seen;
+    CombineCallbacks callbacks;
+    callbacks.progress = [&](int, int) {
+        seen.push_back(std::string(fs::exists(plan.MoviePath()) ? "final" : "") +
+                       (fs::exists(plan.MoviePath() + ".tmp") ? "temporary" : ""));
+        return true;
+    };
+    MovieCombiner combiner(plan.Job(3), callbacks);
+    ASSERT_TRUE(combiner.CombineToAvi(160, 90)) << combiner.Result().detail;
+    EXPECT_EQ(seen, std::vector<std::string>(3, "temporary"));
+    EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 160, 90, 18, 3));
+    EXPECT_FALSE(fs::exists(plan.MoviePath() + ".tmp"));
 }

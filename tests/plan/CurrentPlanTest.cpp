@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "settings/AppPaths.h"
 #include "plan/CurrentPlan.h"
@@ -112,12 +113,12 @@ TEST_F(PlanTest, DamagedPlanFilesLoadWithDefaults)
         int dirCounter;
     };
     const std::vector<Case> cases = {
-        {"empty", "", "", 0, 0},
-        {"binary", std::string("\x00\xff\xfe\x01[\n=\x80\x81", 10), "", 0, 0},
+        {"empty", "", "Holiday", 0, 0},
+        {"binary", std::string("\x00\xff\xfe\x01[\n=\x80\x81", 10), "Holiday", 0, 0},
         {"words for numbers", "PlanName=A\nFrameCounter=abc\nDirCounter=\n", "A", 0, 0},
         {"negative", "PlanName=B\nFrameCounter=-5\nDirCounter=-1\n", "B", 0, 0},
         {"out of range", "PlanName=C\nFrameCounter=99999999999\nDirCounter=5000\n", "C", 0, 0},
-        {"inside a group", "[Plan]\nPlanName=D\nFrameCounter=4\n", "", 0, 0},
+        {"inside a group", "[Plan]\nPlanName=D\nFrameCounter=4\n", "Holiday", 0, 0},
         {"half written", "PlanName=E\nFrameCou", "E", 0, 0},
         {"good", "PlanName=F\nFrameRate=1\nFrameCounter=12\nDirCounter=2\n", "F", 12, 2},
     };
@@ -257,4 +258,131 @@ TEST(PlanNames, FoldersAndFrameFiles)
     EXPECT_EQ(CurrentPlan::SourceFolderName(999), "ImageSource999");
     EXPECT_EQ(CurrentPlan::FrameFileName("Holiday", 17), "Holiday00000017.jpg");
     EXPECT_EQ(CurrentPlan::FrameFileName("B", 123456789), "B123456789.jpg");
+}
+
+TEST_F(PlanTest, PlanFileWithoutItsNameIsRecoveredFromTheFolderOrRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> frames;  // in ImageData000
+        bool loads;
+        int frameCounter;
+    };
+    const std::vector<Case> cases = {
+        {"no frames yet", {}, true, 0},
+        {"frames of the folder's name", {"Holiday00000000.jpg", "Holiday00000009.jpg"}, true, 10},
+        {"diagnostic pictures only", {"Failed00000003.jpg", "IMG00000003.jpg"}, true, 0},
+        {"frames of another name", {"Other00000000.jpg", "00000001.jpg"}, false, 0},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder / "ImageData000");
+        for (const std::string& frame : c.frames)
+            Touch("ImageData000", frame);
+        for (const std::string& text : {std::string(), std::string("PlanName=\nFrameCounter=zz\n")}) {
+            WriteText(planFile, text);
+            CurrentPlan loaded;
+            wxString problem;
+            ASSERT_EQ(loaded.LoadPlanFile(planFile, &problem), c.loads) << c.name;
+            if (!c.loads) {
+                EXPECT_NE(problem.Find("no plan name"), wxNOT_FOUND) << problem;
+                continue;
+            }
+            EXPECT_EQ(loaded.PlanName(), "Holiday") << c.name;
+            EXPECT_EQ(loaded.FrameCounter(), c.frameCounter) << c.name;
+            EXPECT_EQ(loaded.DirCounter(), c.frames.empty() ? 0 : 1) << c.name;
+        }
+    }
+}
+
+TEST_F(PlanTest, SmallDamagesOfThePlanFile)
+{
+    // A byte-order mark is no part of the first key.
+    WriteText(planFile, "\xEF\xBB\xBFPlanName=Holiday\nFrameRate=1\nFrameCounter=3\nDirCounter=1\n");
+    ASSERT_TRUE(plan.LoadPlanFile(planFile));
+    EXPECT_EQ(plan.PlanName(), "Holiday");
+    EXPECT_EQ(plan.FrameCounter(), 3);
+
+    // Any number but 0 means 24 frames per second and is written back as 1; not a number is 0.
+    const std::pair<const char*, int> rates[] = {
+        {"999999999999", 1}, {"99999999999999999999999", 0}, {"-727379969", 1}, {"24", 1}, {"0", 0}, {"garbage", 0}};
+    for (const auto& [rate, expected] : rates) {
+        WriteText(planFile, std::string("PlanName=Holiday\nFrameRate=") + rate + "\n");
+        ASSERT_TRUE(plan.LoadPlanFile(planFile)) << rate;
+        EXPECT_EQ(plan.FrameRate(), expected) << rate;
+        ASSERT_TRUE(plan.SavePlanFile());
+        EXPECT_NE(ReadText(planFile).find("FrameRate=" + std::to_string(expected) + "\n"), std::string::npos)
+            << rate;
+    }
+
+    // A name that would lead the frame files out of their folder is refused.
+    for (const char* name : {"../../elsewhere", "a/b", ".."}) {
+        WriteText(planFile, std::string("PlanName=") + name + "\nFrameCounter=3\n");
+        wxString problem;
+        EXPECT_FALSE(plan.LoadPlanFile(planFile, &problem)) << name;
+        EXPECT_NE(problem.Find("plan name"), wxNOT_FOUND) << problem;
+    }
+
+    // Far larger than any plan: refused at once, the plan in memory unchanged.
+    WriteText(planFile, "PlanName=Huge\n" + std::string(CurrentPlan::kMaxPlanFileBytes, '#'));
+    wxString problem;
+    EXPECT_FALSE(plan.LoadPlanFile(planFile, &problem));
+    EXPECT_NE(problem.Find("is not a plan file"), wxNOT_FOUND) << problem;
+    EXPECT_EQ(plan.PlanName(), "Holiday");
+}
+
+TEST(PlanNameCheck, NamesThatFrameFilesCanCarry)
+{
+    const std::string longest(CurrentPlan::kMaxPlanNameBytes, 'n');
+    struct Case {
+        std::string name;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"Holiday", true},   {"Summer 1975", true}, {longest, true},  {longest + "n", false},
+        {std::string(250, 'n'), false}, {"", false}, {"a/b", false}, {"a:b", false}, {"..", false},
+    };
+    for (const Case& c : cases) {
+        wxString problem;
+        EXPECT_EQ(CurrentPlan::CheckPlanName(wxString::FromUTF8(c.name), problem), c.ok) << c.name;
+        EXPECT_EQ(problem.empty(), c.ok) << c.name;
+    }
+    // The longest name's frame file, while it is written, still fits one file name.
+    EXPECT_LE(CurrentPlan::FrameFileName(longest, 99999999).length() + 4, 255u);
+}
+
+TEST_F(PlanTest, WithoutAPlanFileNoCaptureFolderIsMade)
+{
+    plan.ResetPlan();
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    EXPECT_FALSE(plan.OpenNextCaptureFolder());
+    EXPECT_FALSE(fs::exists(dir.Path() / "ImageData000"));
+    fs::current_path(before);
+}
+
+TEST_F(PlanTest, AfterACombineOnlyTheFramesInTheMovieAreDeleted)
+{
+    StartPlan(plan);
+    ASSERT_TRUE(plan.SavePlanFile());
+    Touch("ImageData000", "Holiday00000000.jpg");
+    Touch("ImageData000", "Holiday00000001.jpg");  // damaged: not in the movie
+    Touch("ImageData001", "Holiday00000002.jpg");
+    Touch("ImageData001", "Failed00000002.jpg");   // a diagnostic picture goes with its folder
+    plan.SetDirCounter(2);
+    plan.SetFrameCounter(3);
+    const auto frame = [&](const char* sub, const char* name) { return wxString((folder / sub / name).string()); };
+
+    EXPECT_EQ(plan.DeleteCombinedFrames({frame("ImageData000", "Holiday00000000.jpg"),
+                                         frame("ImageData001", "Holiday00000002.jpg")}),
+              1);
+    EXPECT_TRUE(fs::exists(folder / "ImageData000" / "Holiday00000001.jpg"));
+    EXPECT_FALSE(fs::exists(folder / "ImageData000" / "Holiday00000000.jpg"));
+    EXPECT_FALSE(fs::exists(folder / "ImageData001"));
+    EXPECT_EQ(plan.FrameCounter(), 3);  // a frame is left: new ones never take its number
+    EXPECT_EQ(plan.DirCounter(), 2);
+
+    EXPECT_EQ(plan.DeleteCombinedFrames({frame("ImageData000", "Holiday00000001.jpg")}), 0);
+    EXPECT_FALSE(fs::exists(folder / "ImageData000"));
+    EXPECT_EQ(plan.FrameCounter(), 0);
+    EXPECT_EQ(plan.DirCounter(), 0);
 }

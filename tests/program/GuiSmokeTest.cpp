@@ -49,7 +49,9 @@ protected:
         // bridge warns there whenever no accessibility bus is running.
         std::vector<std::string> env = {"HOME=" + dir.File("home"), "XDG_CONFIG_HOME=" + dir.File("config"),
                                         "LC_ALL=C.UTF-8", "NO_AT_BRIDGE=1"};
-        for (const char* keep : {"DISPLAY", "XAUTHORITY", "PATH"}) {
+        // The sanitizer settings reach the program too, so a sanitizer build checks it as well.
+        for (const char* keep : {"DISPLAY", "XAUTHORITY", "PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS",
+                                 "TSAN_OPTIONS"}) {
             if (const char* value = std::getenv(keep))
                 env.push_back(std::string(keep) + "=" + value);
         }

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "plan/PlanLock.h"
+#include "TempDir.h"
+
+namespace {
+
+// Whether a program other than this one could take the lock now.
+bool FreeForOthers(const TempDir& dir)
+{
+    const int fd = ::open(dir.File(PlanLock::kFileName).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+}  // namespace
+
+TEST(PlanLockTest, SharedInsideTheProcessAndFreeWhenTheLastHolderLetsGo)
+{
+    TempDir dir;
+    wxString problem;
+    {
+        PlanLock run;
+        PlanLock combine;
+        ASSERT_TRUE(run.Acquire(dir.Text(), problem)) << problem;
+        ASSERT_TRUE(combine.Acquire(dir.Text() + "/.", problem)) << problem;
+        EXPECT_EQ(std::to_string(::getpid()) + "\n", dir.Read(PlanLock::kFileName));
+        EXPECT_FALSE(FreeForOthers(dir));
+        run.Release();
+        EXPECT_FALSE(run.Held());
+        EXPECT_FALSE(FreeForOthers(dir));
+    }
+    EXPECT_TRUE(FreeForOthers(dir));
+    EXPECT_TRUE(FileExists(dir.File(PlanLock::kFileName)));
+}
+
+TEST(PlanLockTest, AnotherHolderIsRefusedAndNamed)
+{
+    TempDir dir;
+    dir.Write(PlanLock::kFileName, "4242\n");
+    const int other = ::open(dir.File(PlanLock::kFileName).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(0, ::flock(other, LOCK_EX | LOCK_NB));
+    PlanLock lock;
+    wxString problem;
+    EXPECT_FALSE(lock.Acquire(dir.Text(), problem));
+    EXPECT_FALSE(lock.Held());
+    EXPECT_NE(problem.Find("in use by another capture or combine (process 4242)"), wxNOT_FOUND) << problem;
+    ::close(other);
+    EXPECT_TRUE(lock.Acquire(dir.Text(), problem));
+    EXPECT_TRUE(lock.Held());
+}
+
+TEST(PlanLockTest, NoPlanNoLock)
+{
+    PlanLock lock;
+    wxString problem;
+    EXPECT_FALSE(lock.Acquire("", problem));
+    EXPECT_FALSE(problem.empty());
+}
