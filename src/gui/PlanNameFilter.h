@@ -2,15 +2,17 @@
 // folder. The plan name field refuses the eight characters whether typed or pasted.
 #pragma once
 
+#include "plan/CurrentPlan.h"
+
 #include <wx/string.h>
 
 class PlanNameFilter {
 public:
     // Backslash, slash, colon, star, question mark, double quote, less-than, greater-than.
     static const wxString kExcluded;
-    // The longest name whose frame files ("<name>00000000.jpg") still fit a file name of
-    // 255 bytes.
-    static constexpr size_t kMaxNameBytes = 255 - 12;
+    // The longest name whose frame files, also while they are written under a temporary
+    // name, still fit a file name: the engine's own rule.
+    static constexpr size_t kMaxNameBytes = CurrentPlan::kMaxPlanNameBytes;
 
     static bool IsExcluded(wxUniChar c);
     static wxString WithoutExcluded(const wxString& text);
