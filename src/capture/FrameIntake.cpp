@@ -126,16 +126,19 @@ void FrameIntake::ReceiveStill(IIntakeHost& host, const uint8_t* pixels, int wid
     if (host.IsPlusModel() && info.ExposureType() != 0)
         display.PublishStill(still, info);
     if (info.ExposureType() == 0) {
-        // Adjusted before anyone else sees it; the still, its processed picture and the
-        // preview are then one and the same picture.
-        host.AdjustImage(*still);
+        // Adjusted before anyone else sees its pixels; the still, its processed picture and
+        // the preview are then one and the same picture. The adjustments are only owed here:
+        // each reader has the part it reads corrected first, so the capture worker corrects
+        // the search band and the crop rather than all of the still.
+        lastPending = host.DeferAdjustment(*still);
         lastProcessed = still;
-        display.PublishStill(still, info);
+        display.PublishStill(still, info, lastPending);
     }
     StillRecord record;
     record.info = info;
     record.still = std::move(still);
     record.processedStill = lastProcessed;
+    record.pending = lastPending;
     stills.Push(std::move(record));
 }
 
