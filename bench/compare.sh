@@ -4,7 +4,8 @@
 # against ffmpeg. With a second build folder (an older version) both are measured in the
 # same run, alternating, and printed side by side.
 #   bench/compare.sh [BUILD_DIR] [OLD_BUILD_DIR]
-# REPS (default 5) repetitions per benchmark; medians are printed. FRAMES (default 300)
+# REPS (default 5) repetitions per benchmark; medians are printed. METRIC cpu (default:
+# the thread's CPU time, steadier on a busy machine) or real. FRAMES (default 300)
 # frames for the combine; COMBINE=0 leaves the combine out.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,7 +22,7 @@ bench_run() {
   [ -x "$binary" ] || { echo "missing $binary" >&2; return 0; }
   "$binary" --benchmark_filter="$filter" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
     --benchmark_format=json 2>/dev/null >"$work/$tag.json" || true
-  python3 - "$work/$tag.json" >>"$work/$tag.txt" <<'PY'
+  python3 - "$work/$tag.json" "${METRIC:-cpu}" >>"$work/$tag.txt" <<'PY'
 import json, sys
 try:
     data = json.load(open(sys.argv[1]))
@@ -30,7 +31,7 @@ except ValueError:
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 for b in data.get("benchmarks", []):
     if b.get("aggregate_name") == "median":
-        print(b["run_name"], b["real_time"] * scale[b.get("time_unit", "ns")])
+        print(b["run_name"], b[sys.argv[2] + "_time"] * scale[b.get("time_unit", "ns")])
 PY
 }
 
@@ -58,7 +59,7 @@ line() {
   for i in "${!builds[@]}"; do row+=$(printf "  %8s" "$(ratio "$i" "$a" "$b")"); done
   echo "$row   (aim $aim)"
 }
-header=$(printf "%-58s" "ratio (median of $reps)")
+header=$(printf "%-58s" "ratio (median of $reps, ${METRIC:-cpu} time)")
 for i in "${!builds[@]}"; do header+=$(printf "  %8s" "$([ "$i" = 0 ] && echo new || echo old)"); done
 echo "$header"
 line "grabber: KadrixStillAndPreview / CopyUyvyFrame" BM_KadrixStillAndPreview BM_CopyUyvyFrame "<= 4"
