@@ -127,8 +127,7 @@ int32_t CSampleGrabberCB::BufferCB(double sampleTime, const uint8_t* buffer, siz
         ClearRate();
         if (!StillLengthFits(frame, stillState))
             break;
-        TakeStill(frame, stillState);
-        Deliver(frame, sampleTime);
+        TakeStillAndDeliver(frame, stillState, sampleTime);
         break;
     case StillRawDump:
         DumpRaw(frame);
@@ -180,22 +179,67 @@ bool CSampleGrabberCB::StillLengthFits(const GrabbedFrame& frame, int32_t stillS
 
 void CSampleGrabberCB::TakeStill(const GrabbedFrame& frame, int32_t stillState)
 {
-    const bool stored = StoreStill(frame);
+    SettleStill(stillState, StoreStill(frame));
+}
+
+void CSampleGrabberCB::SettleStill(int32_t stillState, bool stored)
+{
     // Only settle the request this frame answered; the caller may have reset it meanwhile.
     int32_t expected = stillState;
     state_->stillState.compare_exchange_strong(expected, stored ? StillSaved : StillFailed);
 }
 
+// The still and the preview from one pass over the frame where the variant can; both
+// stores are held for that pass only, the callback runs with the preview's alone.
+void CSampleGrabberCB::TakeStillAndDeliver(const GrabbedFrame& frame, int32_t stillState, double sampleTime)
+{
+    if (!callback_) {
+        TakeStill(frame, stillState);
+        return;
+    }
+    PreviewStore& preview = PreviewStore::Instance();
+    std::unique_lock<std::mutex> stillLock(StillStore::Lock(), std::defer_lock);
+    std::unique_lock<std::mutex> previewLock(preview.Lock(), std::defer_lock);
+    std::lock(stillLock, previewLock);
+    preview.SetSampleTime(sampleTime);
+    const bool stored = SizeStill(frame);
+    const bool shown = frame.data && preview.EnsureSize(frame.width, frame.height);
+    uint8_t* still = StillStore::Record().pixels;
+    if (stored && shown)
+        ConvertStillAndDib(frame, still, preview.Pixels(), preview.StatusBlock());
+    else if (stored)
+        ConvertStill(frame, still);
+    else if (shown)
+        ConvertToDib(frame, preview.Pixels(), preview.StatusBlock());
+    stillLock.unlock();
+    SettleStill(stillState, stored);
+    if (shown)
+        Publish(frame, preview);
+}
+
+void CSampleGrabberCB::ConvertStillAndDib(const GrabbedFrame& frame, uint8_t* still, uint8_t* dib,
+                                          uint8_t* statusBlock)
+{
+    ConvertStill(frame, still);
+    ConvertToDib(frame, dib, statusBlock);
+}
+
 bool CSampleGrabberCB::StoreStill(const GrabbedFrame& frame)
 {
     std::lock_guard<std::mutex> lock(StillStore::Lock());
+    if (!SizeStill(frame))
+        return false;
+    ConvertStill(frame, StillStore::Record().pixels);
+    return true;
+}
+
+// The caller holds the still store's lock.
+bool CSampleGrabberCB::SizeStill(const GrabbedFrame& frame)
+{
     if (frame.length < traits_.sourceBytesPerPixel * size_t(frame.width) * size_t(frame.height))
         return false;
-    StillImageRecord& store = StillStore::Record();
-    if (!ImageRecord::Reallocate(store, frame.width, frame.height, traits_.stillBits, traits_.stillChannels))
-        return false;
-    ConvertStill(frame, store.pixels);
-    return true;
+    return ImageRecord::Reallocate(StillStore::Record(), frame.width, frame.height, traits_.stillBits,
+                                   traits_.stillChannels);
 }
 
 HRESULT CSampleGrabberCB::ConvertPreview(const GrabbedFrame& frame, PreviewStore& preview)
@@ -208,16 +252,24 @@ HRESULT CSampleGrabberCB::ConvertPreview(const GrabbedFrame& frame, PreviewStore
     return S_OK;
 }
 
+// Without a frame callback nobody sees the preview, so it is not converted.
 void CSampleGrabberCB::Deliver(const GrabbedFrame& frame, double sampleTime)
 {
+    if (!callback_)
+        return;
     PreviewStore& preview = PreviewStore::Instance();
     std::lock_guard<std::mutex> lock(preview.Lock());
     preview.SetSampleTime(sampleTime);
     if (ConvertPreview(frame, preview) != S_OK)
         return;
+    Publish(frame, preview);
+}
+
+// The caller holds the preview lock.
+void CSampleGrabberCB::Publish(const GrabbedFrame& frame, PreviewStore& preview)
+{
     preview.SetHeader(frame.width, frame.height);
-    if (callback_)
-        callback_(preview.Pixels(), int32_t(preview.Size()), &preview.Header(), preview.StatusBlock());
+    callback_(preview.Pixels(), int32_t(preview.Size()), &preview.Header(), preview.StatusBlock());
 }
 
 void CSampleGrabberCB::DumpRaw(const GrabbedFrame& frame)

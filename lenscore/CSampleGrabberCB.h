@@ -92,6 +92,8 @@ protected:
     virtual void ConvertStill(const GrabbedFrame& frame, uint8_t* still) = 0;
     // Writes width x height x 3 bytes of bottom-up BGR into dib.
     virtual void ConvertToDib(const GrabbedFrame& frame, uint8_t* dib, uint8_t* statusBlock) = 0;
+    // Both of the above; a variant may do them in one pass over the frame.
+    virtual void ConvertStillAndDib(const GrabbedFrame& frame, uint8_t* still, uint8_t* dib, uint8_t* statusBlock);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -102,6 +104,10 @@ private:
     void ClearRate();
     bool StillLengthFits(const GrabbedFrame& frame, int32_t stillState) const;
     void TakeStill(const GrabbedFrame& frame, int32_t stillState);
+    void TakeStillAndDeliver(const GrabbedFrame& frame, int32_t stillState, double sampleTime);
+    bool SizeStill(const GrabbedFrame& frame);
+    void SettleStill(int32_t stillState, bool stored);
+    void Publish(const GrabbedFrame& frame, PreviewStore& preview);
     void Deliver(const GrabbedFrame& frame, double sampleTime);
     void DumpRaw(const GrabbedFrame& frame);
 

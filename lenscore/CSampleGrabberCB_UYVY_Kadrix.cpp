@@ -21,18 +21,37 @@ void CSampleGrabberCB_UYVY_Kadrix::ConvertStill(const GrabbedFrame& frame, uint8
     std::memset(still + size_t(frame.height - 1) * dstRow, 0, dstRow);
 }
 
-void CSampleGrabberCB_UYVY_Kadrix::ConvertToDib(const GrabbedFrame& frame, uint8_t* dib, uint8_t* statusBlock)
+void CSampleGrabberCB_UYVY_Kadrix::CopyStatusBlock(const GrabbedFrame& frame, uint8_t* statusBlock)
 {
     const size_t srcRow = size_t(frame.width) * 2;
-    const size_t dstRow = size_t(frame.width) * 3;
     const uint8_t* statusRow = frame.data + size_t(frame.height - 1) * srcRow;
     const size_t statusBytes = std::min<size_t>(kStatusBlockBytes, srcRow);
     std::memcpy(statusBlock, statusRow, statusBytes);
     std::memset(statusBlock + statusBytes, 0, kStatusBlockBytes - statusBytes);
+}
+
+void CSampleGrabberCB_UYVY_Kadrix::ConvertToDib(const GrabbedFrame& frame, uint8_t* dib, uint8_t* statusBlock)
+{
+    const size_t srcRow = size_t(frame.width) * 2;
+    const size_t dstRow = size_t(frame.width) * 3;
+    CopyStatusBlock(frame, statusBlock);
 
     // Bottom-up: the last memory row is the top of the picture, the status row's place.
     std::memset(dib + size_t(frame.height - 1) * dstRow, 0, dstRow);
     for (int32_t row = 0; row + 1 < frame.height; ++row)
         YuvConverter::Row(frame.data + size_t(row) * srcRow, frame.width,
                           dib + size_t(frame.height - 2 - row) * dstRow, YuvConverter::Order::Bgr, false);
+}
+
+void CSampleGrabberCB_UYVY_Kadrix::ConvertStillAndDib(const GrabbedFrame& frame, uint8_t* still, uint8_t* dib,
+                                                      uint8_t* statusBlock)
+{
+    const size_t srcRow = size_t(frame.width) * 2;
+    const size_t dstRow = size_t(frame.width) * 3;
+    CopyStatusBlock(frame, statusBlock);
+    std::memset(still + size_t(frame.height - 1) * dstRow, 0, dstRow);
+    std::memset(dib + size_t(frame.height - 1) * dstRow, 0, dstRow);
+    for (int32_t row = 0; row + 1 < frame.height; ++row)
+        YuvConverter::RowPair(frame.data + size_t(row) * srcRow, frame.width, still + size_t(row) * dstRow,
+                              dib + size_t(frame.height - 2 - row) * dstRow);
 }

@@ -11,4 +11,8 @@ public:
 protected:
     void ConvertStill(const GrabbedFrame& frame, uint8_t* still) override;
     void ConvertToDib(const GrabbedFrame& frame, uint8_t* dib, uint8_t* statusBlock) override;
+    void ConvertStillAndDib(const GrabbedFrame& frame, uint8_t* still, uint8_t* dib, uint8_t* statusBlock) override;
+
+private:
+    static void CopyStatusBlock(const GrabbedFrame& frame, uint8_t* statusBlock);
 };

@@ -1,5 +1,6 @@
 #include "YuvConverter.h"
 
+#include <atomic>
 #include <cstddef>
 
 #if defined(__x86_64__)
@@ -139,57 +140,218 @@ __attribute__((target("ssse3"))) inline void Store48(__m128i first, __m128i seco
     }
 }
 
-template <bool Bgr, bool Mirrored>
-__attribute__((target("ssse3"))) int32_t ConvertBlocks(const uint8_t* src, int32_t width, uint8_t* dst)
+// Sixteen pixels' R, G and B from 32 bytes of U Y V Y groups.
+struct Channels16 {
+    __m128i r, g, b;
+};
+
+__attribute__((target("ssse3"), always_inline)) inline Channels16 Convert16(const uint8_t* src)
 {
     const __m128i lowBytes = _mm_set1_epi16(0x00FF);
     const __m128i centre = _mm_set1_epi16(128);
-    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i red = Coefficients(0, 1402);
-    const __m128i green = Coefficients(-344, -716);
-    const __m128i blue = Coefficients(1772, 0);
-    int32_t i = 0;
-    for (; i + kSimdPixels <= width; i += kSimdPixels) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * 2));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(i) * 2 + 16));
-        const __m128i uvLow = _mm_sub_epi16(_mm_and_si128(low, lowBytes), centre);
-        const __m128i uvHigh = _mm_sub_epi16(_mm_and_si128(high, lowBytes), centre);
-        const __m128i yLow = _mm_srli_epi16(low, 8);
-        const __m128i yHigh = _mm_srli_epi16(high, 8);
-        __m128i r = Channel(yLow, yHigh, Offsets(uvLow, uvHigh, red));
-        __m128i g = Channel(yLow, yHigh, Offsets(uvLow, uvHigh, green));
-        __m128i b = Channel(yLow, yHigh, Offsets(uvLow, uvHigh, blue));
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+    const __m128i uvLow = _mm_sub_epi16(_mm_and_si128(low, lowBytes), centre);
+    const __m128i uvHigh = _mm_sub_epi16(_mm_and_si128(high, lowBytes), centre);
+    const __m128i yLow = _mm_srli_epi16(low, 8);
+    const __m128i yHigh = _mm_srli_epi16(high, 8);
+    return Channels16{Channel(yLow, yHigh, Offsets(uvLow, uvHigh, Coefficients(0, 1402))),
+                      Channel(yLow, yHigh, Offsets(uvLow, uvHigh, Coefficients(-344, -716))),
+                      Channel(yLow, yHigh, Offsets(uvLow, uvHigh, Coefficients(1772, 0)))};
+}
+
+// Thirty-two pixels' channels, pixels 0-15 in the low 128-bit lane, 16-31 in the high one.
+struct Channels32 {
+    __m256i r, g, b;
+};
+
+__attribute__((target("avx2"), always_inline)) inline Channels16 Half(const Channels32& c, bool high)
+{
+    if (high)
+        return Channels16{_mm256_extracti128_si256(c.r, 1), _mm256_extracti128_si256(c.g, 1),
+                          _mm256_extracti128_si256(c.b, 1)};
+    return Channels16{_mm256_castsi256_si128(c.r), _mm256_castsi256_si128(c.g), _mm256_castsi256_si128(c.b)};
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i BothLanes(const uint8_t* mask)
+{
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(mask)));
+}
+
+// Store48 on both lanes at once: the shuffles work within a lane, so each result holds
+// output blocks k and k + 3, and the lane permutes put the six blocks in order.
+__attribute__((target("avx2"), always_inline)) inline void Store96(__m256i first, __m256i second, __m256i third,
+                                                                   uint8_t* out)
+{
+    __m256i blocks[3];
+    for (int block = 0; block < 3; ++block) {
+        const auto* masks = kInterleave.mask[block];
+        blocks[block] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(first, BothLanes(masks[0])),
+                                                        _mm256_shuffle_epi8(second, BothLanes(masks[1]))),
+                                        _mm256_shuffle_epi8(third, BothLanes(masks[2])));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(blocks[0], blocks[1], 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_permute2x128_si256(blocks[2], blocks[0], 0x30));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm256_permute2x128_si256(blocks[1], blocks[2], 0x31));
+}
+
+// Where sixteen converted pixels starting at pixel i go: one row in one order, perhaps
+// mirrored, or the same row in both orders.
+template <bool Bgr, bool Mirrored>
+struct RowSink {
+    uint8_t* dst;
+    int32_t width;
+
+    __attribute__((target("ssse3"), always_inline)) void operator()(int32_t i, Channels16 c) const
+    {
         size_t at = size_t(i) * 3;
         if constexpr (Mirrored) {
-            r = _mm_shuffle_epi8(r, reverse);
-            g = _mm_shuffle_epi8(g, reverse);
-            b = _mm_shuffle_epi8(b, reverse);
+            const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            c = Channels16{_mm_shuffle_epi8(c.r, reverse), _mm_shuffle_epi8(c.g, reverse),
+                           _mm_shuffle_epi8(c.b, reverse)};
             at = size_t(width - i - kSimdPixels) * 3;
         }
         if constexpr (Bgr)
-            Store48(b, g, r, dst + at);
+            Store48(c.b, c.g, c.r, dst + at);
         else
-            Store48(r, g, b, dst + at);
+            Store48(c.r, c.g, c.b, dst + at);
+    }
+
+    __attribute__((target("avx2"), always_inline)) void operator()(int32_t i, const Channels32& c) const
+    {
+        if constexpr (Mirrored) {
+            (*this)(i, Half(c, false));
+            (*this)(i + kSimdPixels, Half(c, true));
+        } else if constexpr (Bgr) {
+            Store96(c.b, c.g, c.r, dst + size_t(i) * 3);
+        } else {
+            Store96(c.r, c.g, c.b, dst + size_t(i) * 3);
+        }
+    }
+};
+
+struct PairSink {
+    uint8_t* rgb;
+    uint8_t* bgr;
+
+    __attribute__((target("ssse3"), always_inline)) void operator()(int32_t i, Channels16 c) const
+    {
+        Store48(c.r, c.g, c.b, rgb + size_t(i) * 3);
+        Store48(c.b, c.g, c.r, bgr + size_t(i) * 3);
+    }
+
+    __attribute__((target("avx2"), always_inline)) void operator()(int32_t i, const Channels32& c) const
+    {
+        Store96(c.r, c.g, c.b, rgb + size_t(i) * 3);
+        Store96(c.b, c.g, c.r, bgr + size_t(i) * 3);
+    }
+};
+
+// Pixels first .. as far as whole blocks of sixteen reach; returns where they end.
+template <class Sink>
+__attribute__((target("ssse3"))) int32_t BlocksSsse3(const uint8_t* src, int32_t first, int32_t width, const Sink& sink)
+{
+    int32_t i = first;
+    for (; i + kSimdPixels <= width; i += kSimdPixels)
+        sink(i, Convert16(src + size_t(i) * 2));
+    return i;
+}
+
+// The same arithmetic on 32 pixels with AVX2. Its packs work within each 128-bit lane,
+// so the packed channels hold pixels 0-7, 16-23, 8-15, 24-31 until the final permute.
+__attribute__((target("avx2"), always_inline)) inline __m256i Offsets32(__m256i uvLow, __m256i uvHigh,
+                                                                          int16_t forU, int16_t forV)
+{
+    const __m256i coefficients = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(forV)) << 16 | uint16_t(forU)));
+    const __m256i eighths = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(uvLow, coefficients), 3),
+                                               _mm256_srai_epi32(_mm256_madd_epi16(uvHigh, coefficients), 3));
+    const __m256i positive = _mm256_add_epi16(eighths, _mm256_set1_epi16(int16_t(kQuotientBias * 125)));
+    const __m256i quotient = _mm256_srli_epi16(_mm256_mulhi_epu16(positive, _mm256_set1_epi16(int16_t(33555))), 6);
+    return _mm256_sub_epi16(quotient, _mm256_set1_epi16(kQuotientBias));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i Channel32(__m256i yLow, __m256i yHigh, __m256i offsets)
+{
+    const __m256i packed = _mm256_packus_epi16(_mm256_add_epi16(yLow, _mm256_unpacklo_epi16(offsets, offsets)),
+                                               _mm256_add_epi16(yHigh, _mm256_unpackhi_epi16(offsets, offsets)));
+    return _mm256_permute4x64_epi64(packed, 0xD8);  // 64-bit parts 0, 2, 1, 3
+}
+
+template <class Sink>
+__attribute__((target("avx2"))) int32_t BlocksAvx2(const uint8_t* src, int32_t width, const Sink& sink)
+{
+    const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
+    const __m256i centre = _mm256_set1_epi16(128);
+    int32_t i = 0;
+    for (; i + 2 * kSimdPixels <= width; i += 2 * kSimdPixels) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + size_t(i) * 2));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + size_t(i) * 2 + 32));
+        const __m256i uvLow = _mm256_sub_epi16(_mm256_and_si256(low, lowBytes), centre);
+        const __m256i uvHigh = _mm256_sub_epi16(_mm256_and_si256(high, lowBytes), centre);
+        const __m256i yLow = _mm256_srli_epi16(low, 8);
+        const __m256i yHigh = _mm256_srli_epi16(high, 8);
+        sink(i, Channels32{Channel32(yLow, yHigh, Offsets32(uvLow, uvHigh, 0, 1402)),
+                           Channel32(yLow, yHigh, Offsets32(uvLow, uvHigh, -344, -716)),
+                           Channel32(yLow, yHigh, Offsets32(uvLow, uvHigh, 1772, 0))});
     }
     return i;
 }
 
-bool HasSsse3()
+YuvConverter::Path BestPath()
 {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
+    if (__builtin_cpu_supports("avx2"))
+        return YuvConverter::Path::Avx2;
+    return __builtin_cpu_supports("ssse3") ? YuvConverter::Path::Ssse3 : YuvConverter::Path::Plain;
 }
 
+#else
+
+template <bool Bgr, bool Mirrored>
+struct RowSink {
+    uint8_t* dst;
+    int32_t width;
+};
+
+struct PairSink {
+    uint8_t* rgb;
+    uint8_t* bgr;
+};
+
+YuvConverter::Path BestPath() { return YuvConverter::Path::Plain; }
+
 #endif
+
+std::atomic<YuvConverter::Path>& CurrentPath()
+{
+    static std::atomic<YuvConverter::Path> path{BestPath()};
+    return path;
+}
+
+// Pixels 0 .. as far as the vector blocks reach on the current path; returns where they end.
+template <class Sink>
+int32_t ConvertBlocks(const uint8_t* src, int32_t width, const Sink& sink)
+{
+#if defined(__x86_64__)
+    switch (CurrentPath().load(std::memory_order_relaxed)) {
+    case YuvConverter::Path::Avx2:
+        return BlocksSsse3(src, BlocksAvx2(src, width, sink), width, sink);
+    case YuvConverter::Path::Ssse3:
+        return BlocksSsse3(src, 0, width, sink);
+    case YuvConverter::Path::Plain:
+        break;
+    }
+#else
+    (void)src;
+    (void)width;
+    (void)sink;
+#endif
+    return 0;
+}
 
 template <bool Bgr, bool Mirrored>
 void ConvertRow(const uint8_t* src, int32_t width, uint8_t* dst)
 {
-    int32_t done = 0;
-#if defined(__x86_64__)
-    if (HasSsse3())
-        done = ConvertBlocks<Bgr, Mirrored>(src, width, dst);
-#endif
+    const int32_t done = ConvertBlocks(src, width, RowSink<Bgr, Mirrored>{dst, width});
     ConvertTail<Bgr, Mirrored>(src, done, width, dst);
 }
 
@@ -208,4 +370,23 @@ void YuvConverter::Row(const uint8_t* src, int32_t width, uint8_t* dst, Order or
         mirrored ? ConvertRow<true, true>(src, width, dst) : ConvertRow<true, false>(src, width, dst);
     else
         mirrored ? ConvertRow<false, true>(src, width, dst) : ConvertRow<false, false>(src, width, dst);
+}
+
+void YuvConverter::RowPair(const uint8_t* src, int32_t width, uint8_t* rgb, uint8_t* bgr)
+{
+    if (width <= 0)
+        return;
+    const int32_t done = ConvertBlocks(src, width, PairSink{rgb, bgr});
+    ConvertTail<false, false>(src, done, width, rgb);
+    ConvertTail<true, false>(src, done, width, bgr);
+}
+
+bool YuvConverter::CanRun(Path path)
+{
+    return path <= BestPath();
+}
+
+YuvConverter::Path YuvConverter::UsePath(Path path)
+{
+    return CurrentPath().exchange(CanRun(path) ? path : BestPath());
 }

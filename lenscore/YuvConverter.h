@@ -18,4 +18,16 @@ public:
     // bytes. mirrored writes the row from its end. With an odd width the last pixel
     // has no V byte inside the row and is taken with V = 128.
     static void Row(const uint8_t* src, int32_t width, uint8_t* dst, Order order, bool mirrored);
+
+    // One row into both orders at once, rgb and bgr each width x 3 bytes, neither mirrored:
+    // the same bytes as two calls of Row, for one pass over the samples.
+    static void RowPair(const uint8_t* src, int32_t width, uint8_t* rgb, uint8_t* bgr);
+
+    // The instruction sets the rows are converted with; the best one the processor has is
+    // chosen at start. All give the same bytes.
+    enum class Path { Plain, Ssse3, Avx2 };
+    static bool CanRun(Path path);
+    // Chooses the path (one the processor can run) for the whole process and returns the
+    // previous one; for the checks that compare the paths.
+    static Path UsePath(Path path);
 };

@@ -1,5 +1,7 @@
 // Run by hand: build/bench/capture_bench. Pin to one core with taskset -c 0 for the
-// per-still figures; the ratio of interest is CapturedStillPath / JpegEncodeCrop.
+// per-still figures; the ratio of interest is CapturedStillPath / LibjpegEncodeOnly (the
+// same crop written by libjpeg alone), as BM_CapturedStillPath / BM_LibjpegEncodeOnly in
+// the engine benchmark. JpegEncodeCrop encodes a picture-only crop into memory.
 #include "settings/AppPaths.h"
 #include "capture/CaptureGeometry.h"
 #include "capture/FrameIntake.h"
@@ -9,7 +11,9 @@
 #include "capture/ROISearchDelegate.h"
 #include "image/STImage.h"
 #include "settings/Settings.h"
+#include "BareJpeg.h"
 #include "SyntheticFilm.h"
+#include "app/LenscoreDelegate.h"
 
 #include <ILenscore.h>
 
@@ -164,6 +168,28 @@ void CapturedStillPath(benchmark::State& state)
     state.counters["found"] = services.counter == saved ? 1 : 0;
 }
 BENCHMARK(CapturedStillPath)->Unit(benchmark::kMillisecond);
+
+// The yardstick for CapturedStillPath: libjpeg alone writing the frame that path writes,
+// at the same quality, to a file (as the engine benchmark's BM_LibjpegEncodeOnly).
+void LibjpegEncodeOnly(benchmark::State& state)
+{
+    BenchServices services;
+    BenchOwner owner;
+    BenchSetting setting(&services);
+    BenchFrame frame;
+    frame.Deliver(0);
+    QueueCaptureThread(owner, services, false).Entry();
+    wxImage written;
+    if (!written.LoadFile(wxString::FromUTF8(setting.folder + "/bench00000000.jpg"), wxBITMAP_TYPE_JPEG)) {
+        state.SkipWithError("no frame file");
+        return;
+    }
+    const std::string path = setting.folder + "/plain.jpg";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BareJpegToFile(written.GetData(), written.GetWidth(), written.GetHeight(),
+                                                Global::g_camera.JpegQuality(), path));
+}
+BENCHMARK(LibjpegEncodeOnly)->Unit(benchmark::kMillisecond);
 
 void FrameSearch(benchmark::State& state)
 {

@@ -4,22 +4,22 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
-extern "C" {
-#include <jpeglib.h>
-}
-
 #include "settings/AppPaths.h"
 #include "capture/CIP_ImageProcess.h"
 #include "capture/FixedSearchScanner.h"
+#include "capture/FrameIntake.h"
 #include "capture/ImageAdjustments.h"
 #include "capture/ROISearchDelegate.h"
+#include "capture/StillRecord.h"
 #include "image/STImage.h"
 #include "settings/Settings.h"
+#include "BareJpeg.h"
 #include "SyntheticFilm.h"
 #include "TempDir.h"
 
@@ -69,33 +69,70 @@ void BM_FrameSearch(benchmark::State& state)
 }
 BENCHMARK(BM_FrameSearch)->Unit(benchmark::kMillisecond);
 
+// The capture worker's steps for one type-0 still, as the program runs them: the
+// adjustments owed by the intake are done for the search band and the crop only.
+struct SavePath {
+    SavePath() : film(MakeStill()), comment(StandardJpegComment(0x2003, true))
+    {
+        WriteCalibration(dir);
+        search.SetScanner(&scanner);
+        wxImage warm = ToImage(film);
+        ApplyImageAdjustments(warm);  // builds and caches the table
+    }
+    bool Run(const std::shared_ptr<wxImage>& work)
+    {
+        StillRecord record;
+        record.pending = DeferImageAdjustments(*work);
+        record.still = record.processedStill = work;
+        wxRect a, b;
+        search.SearchROIs(record.StillIn(search.ReadArea(*work)), a, b, false);
+        wxImage frame = record.SourceIn(crop).GetSubImage(crop);
+        AutoContrast(frame.GetData(), kFrameW, kFrameH, wxRect(0, 0, kFrameW, kFrameH), true);
+        return SaveImageJpeg(frame, dir.File("frame.jpg"), kQuality, comment);
+    }
+
+    TempDir dir;
+    SyntheticFilm film;
+    const std::string comment;
+    const wxRect crop{391, kStillH / 2 - 430, kFrameW, kFrameH};
+    FixedSearchScanner scanner{6, 5400, 1000};
+    ROISearchDelegate search;
+};
+
 // Adjustments of a type-0 still, tracking search, crop, auto contrast and the JPEG file.
 void BM_SaveFramePath(benchmark::State& state)
 {
-    TempDir dir;
-    WriteCalibration(dir);
-    SyntheticFilm film = MakeStill();
-    const wxImage still = ToImage(film);
-    const std::string comment = StandardJpegComment(0x2003, true);
-    const wxRect crop(391, kStillH / 2 - 430, kFrameW, kFrameH);
-    FixedSearchScanner scanner(6, 5400, 1000);
-    ROISearchDelegate search;
-    search.SetScanner(&scanner);
-    wxRect a, b;
-    wxImage warm = still.Copy();
-    ApplyImageAdjustments(warm);  // builds and caches the table
+    SavePath path;
+    const wxImage still = ToImage(path.film);
     for (auto _ : state) {
         state.PauseTiming();
-        wxImage work = still.Copy();
+        auto work = std::make_shared<wxImage>(still.Copy());
         state.ResumeTiming();
-        ApplyImageAdjustments(work);
-        search.SearchROIs(work, a, b, false);
-        wxImage frame = work.GetSubImage(crop);
-        AutoContrast(frame.GetData(), kFrameW, kFrameH, wxRect(0, 0, kFrameW, kFrameH), true);
-        benchmark::DoNotOptimize(SaveImageJpeg(frame, dir.File("frame.jpg"), kQuality, comment));
+        benchmark::DoNotOptimize(path.Run(work));
     }
 }
 BENCHMARK(BM_SaveFramePath)->Unit(benchmark::kMillisecond);
+
+// The same from the frame as the library delivers it (bottom-up BGR, on its side): the
+// intake's turn first, as the capture benchmark's CapturedStillPath measures it.
+void BM_CapturedStillPath(benchmark::State& state)
+{
+    SavePath path;
+    const wxImage upright = ToImage(path.film);
+    std::vector<uint8_t> frame(static_cast<size_t>(kStillW) * kStillH * 3);
+    for (int x = 0; x < kStillW; ++x)      // frame row = still column
+        for (int y = 0; y < kStillH; ++y) {  // frame column = still row
+            const uint8_t* in = upright.GetData() + (static_cast<size_t>(y) * kStillW + x) * 3;
+            uint8_t* out = &frame[(static_cast<size_t>(x) * kStillH + y) * 3];
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            path.Run(std::make_shared<wxImage>(FrameIntake::TurnFrame(frame.data(), kStillH, kStillW))));
+}
+BENCHMARK(BM_CapturedStillPath)->Unit(benchmark::kMillisecond);
 
 // The adjustments alone on a type-0 still (table cached).
 void BM_AdjustStill(benchmark::State& state)
@@ -126,28 +163,8 @@ void BM_LibjpegEncodeOnly(benchmark::State& state)
     SyntheticFilm film = MakeStill();
     const wxImage frame = ToImage(film).GetSubImage(wxRect(391, kStillH / 2 - 430, kFrameW, kFrameH));
     const std::string path = dir.File("plain.jpg");
-    for (auto _ : state) {
-        FILE* file = std::fopen(path.c_str(), "wb");
-        jpeg_compress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_compress(&cinfo);
-        jpeg_stdio_dest(&cinfo, file);
-        cinfo.image_width = kFrameW;
-        cinfo.image_height = kFrameH;
-        cinfo.input_components = 3;
-        cinfo.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, kQuality, TRUE);
-        jpeg_start_compress(&cinfo, TRUE);
-        while (cinfo.next_scanline < cinfo.image_height) {
-            JSAMPROW row = frame.GetData() + static_cast<size_t>(cinfo.next_scanline) * kFrameW * 3;
-            jpeg_write_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_compress(&cinfo);
-        jpeg_destroy_compress(&cinfo);
-        std::fclose(file);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BareJpegToFile(frame.GetData(), kFrameW, kFrameH, kQuality, path));
 }
 BENCHMARK(BM_LibjpegEncodeOnly)->Unit(benchmark::kMillisecond);
 

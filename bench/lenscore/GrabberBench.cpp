@@ -5,6 +5,7 @@
 #include "CSampleGrabberCB.h"
 #include "CameraDevice.h"
 #include "JpegTestData.h"
+#include "YuvConverter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +37,7 @@ std::vector<uint8_t> MjpgFrame()
     return frame;
 }
 
-std::unique_ptr<CSampleGrabberCB> Grabber(uint32_t subtype, CaptureState& state)
+std::unique_ptr<CSampleGrabberCB> Grabber(uint32_t subtype, CaptureState& state, bool previewConsumer = true)
 {
     GrabberSetup setup;
     setup.width = kWidth;
@@ -44,14 +45,15 @@ std::unique_ptr<CSampleGrabberCB> Grabber(uint32_t subtype, CaptureState& state)
     setup.subtype = subtype;
     setup.kind = DeviceKindSuper8;
     setup.state = &state;
-    setup.callback = IgnoreFrame;
+    setup.callback = previewConsumer ? IgnoreFrame : nullptr;
     return CSampleGrabberCB::Create(false, subtype, setup);
 }
 
-void RunFrames(benchmark::State& run, uint32_t subtype, const std::vector<uint8_t>& frame, int32_t stillState)
+void RunFrames(benchmark::State& run, uint32_t subtype, const std::vector<uint8_t>& frame, int32_t stillState,
+               bool previewConsumer = true)
 {
     CaptureState state;
-    auto grabber = Grabber(subtype, state);
+    auto grabber = Grabber(subtype, state, previewConsumer);
     for (auto _ : run) {
         state.stillState = stillState;
         grabber->BufferCB(0, frame.data(), frame.size());
@@ -75,6 +77,19 @@ BENCHMARK(BM_KadrixPreview)->Unit(benchmark::kMillisecond);
 
 void BM_KadrixStillAndPreview(benchmark::State& run) { RunFrames(run, kSubtypeUYVY, UyvyFrame(), StillFromStream); }
 BENCHMARK(BM_KadrixStillAndPreview)->Unit(benchmark::kMillisecond);
+
+// The still alone: nobody takes the preview.
+void BM_KadrixStillOnly(benchmark::State& run) { RunFrames(run, kSubtypeUYVY, UyvyFrame(), StillFromStream, false); }
+BENCHMARK(BM_KadrixStillOnly)->Unit(benchmark::kMillisecond);
+
+// Still and preview on the narrower vector path, for processors without AVX2.
+void BM_KadrixStillAndPreviewSsse3(benchmark::State& run)
+{
+    const YuvConverter::Path before = YuvConverter::UsePath(YuvConverter::Path::Ssse3);
+    RunFrames(run, kSubtypeUYVY, UyvyFrame(), StillFromStream);
+    YuvConverter::UsePath(before);
+}
+BENCHMARK(BM_KadrixStillAndPreviewSsse3)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeJpegFromMemory(benchmark::State& run)
 {

@@ -47,6 +47,11 @@ void ProgramCaptureServices::AdjustImage(wxImage& image)
     ApplyImageAdjustments(image, 3);
 }
 
+std::shared_ptr<PendingAdjustment> ProgramCaptureServices::DeferAdjustment(wxImage& image)
+{
+    return DeferImageAdjustments(image, 3);
+}
+
 int ProgramCaptureServices::FrameCounter()
 {
     return Global::g_plan.FrameCounter();
@@ -83,6 +88,11 @@ int ProgramCaptureServices::LastHoleCentre()
 {
     const HoleRecord hole = Global::g_roiSearch.GetLastHole();
     return (hole.Top + hole.Bottom) / 2;
+}
+
+wxRect ProgramCaptureServices::SearchArea(const wxImage& still)
+{
+    return Global::g_roiSearch.ReadArea(still);
 }
 
 wxRect ProgramCaptureServices::SearchBand()

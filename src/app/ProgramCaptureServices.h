@@ -22,6 +22,7 @@ public:
     bool IsPlusModel() override;
     void SignalLostStills() override;
     void AdjustImage(wxImage& image) override;
+    std::shared_ptr<PendingAdjustment> DeferAdjustment(wxImage& image) override;
     int FrameCounter() override;
     void RepaintPreview() override;
     bool SavePicture(const wxImage& image, const wxString& path) override;
@@ -33,6 +34,7 @@ public:
     int SearchROIs(const wxImage& still, wxRect& rectA, wxRect& rectB) override;
     int LastHoleCentre() override;
     wxRect SearchBand() override;
+    wxRect SearchArea(const wxImage& still) override;
     int SearchDpi() override;
     void AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region, bool recompute) override;
     wxString PlanName() override;

@@ -20,8 +20,10 @@ public:
 
     // A preview frame: raw and processed pictures, count + 1.
     void PublishPreview(SharedImage raw, SharedImage processed, const FrameInfo& info);
-    // A still shown as the raw picture, count + 1; the processed picture stays.
-    void PublishStill(SharedImage still, const FrameInfo& info);
+    // A still shown as the raw picture, count + 1; the processed picture stays. pending:
+    // the adjustments the still is owed, done by Take() before anyone sees it.
+    void PublishStill(SharedImage still, const FrameInfo& info,
+                      std::shared_ptr<PendingAdjustment> pending = nullptr);
     // The capture worker's copy of its work record; count := 0.
     void ReplaceFrom(const StillRecord& record);
     // Everything empty, information zeroed, count 0 (capture start, device removed).
@@ -35,4 +37,7 @@ public:
 private:
     mutable std::mutex previewLock;
     Snapshot record;
+    // What record.raw and record.processed are still owed.
+    std::shared_ptr<PendingAdjustment> rawPending;
+    std::shared_ptr<PendingAdjustment> processedPending;
 };

@@ -9,7 +9,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace Global {
 FrameIntake g_intake;
@@ -17,8 +22,76 @@ FrameIntake g_intake;
 
 namespace {
 // Output rows turned per pass: the source rows of a strip stay in cache.
-constexpr int kStripRows = 21;
+constexpr int kStripRows = 24;
 constexpr int kBlockColumns = 64;
+
+// One output pixel from buffer pixel in, B G R to R G B.
+inline void TurnPixel(const uint8_t* in, uint8_t* out)
+{
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
+}
+
+// Output rows y0 .. y1, columns x0 .. x1, pixel by pixel.
+void TurnPlain(const uint8_t* pixels, size_t inStride, uint8_t* out, size_t outStride, int x0, int x1, int y0, int y1)
+{
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* in = pixels + static_cast<size_t>(x0) * inStride + static_cast<size_t>(y) * 3;
+        uint8_t* dst = out + static_cast<size_t>(y) * outStride + static_cast<size_t>(x0) * 3;
+        for (int x = x0; x < x1; ++x, in += inStride, dst += 3)
+            TurnPixel(in, dst);
+    }
+}
+
+#if defined(__x86_64__)
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// Four buffer rows of four pixels become four output rows of four pixels: each row is
+// widened to 4-byte R G B pixels, the 4 x 4 block of 32-bit pixels is transposed, and
+// each output row is narrowed again and stored as exactly 12 bytes. Reads 16 bytes of
+// each buffer row, 4 beyond the block.
+__attribute__((target("ssse3"))) void TurnBlock4(const uint8_t* in, size_t inStride, uint8_t* out, size_t outStride)
+{
+    const __m128i widen = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i narrow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    __m128i r[4];
+    for (int i = 0; i < 4; ++i)
+        r[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * inStride)), widen);
+    const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]);
+    const __m128i t1 = _mm_unpacklo_epi32(r[2], r[3]);
+    const __m128i t2 = _mm_unpackhi_epi32(r[0], r[1]);
+    const __m128i t3 = _mm_unpackhi_epi32(r[2], r[3]);
+    const __m128i rows[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1), _mm_unpacklo_epi64(t2, t3),
+                             _mm_unpackhi_epi64(t2, t3)};
+    for (int i = 0; i < 4; ++i) {
+        const __m128i packed = _mm_shuffle_epi8(rows[i], narrow);
+        uint8_t* dst = out + i * outStride;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), packed);
+        const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 8)));
+        std::memcpy(dst + 8, &last, 4);
+    }
+}
+
+// Output rows y0 .. y1, columns x0 .. x1 in 4 x 4 blocks as far as they fit whole (and
+// their reads stay inside the buffer row); the rest pixel by pixel.
+__attribute__((target("ssse3"))) void TurnBlocks(const uint8_t* pixels, int width, size_t inStride, uint8_t* out,
+                                                 size_t outStride, int x0, int x1, int y0, int y1)
+{
+    const int yEnd = y0 + std::max(0, std::min(y1, width - 2) - y0) / 4 * 4;  // 16-byte reads end in the row
+    const int xEnd = x0 + (x1 - x0) / 4 * 4;
+    for (int y = y0; y < yEnd; y += 4)
+        for (int x = x0; x < xEnd; x += 4)
+            TurnBlock4(pixels + static_cast<size_t>(x) * inStride + static_cast<size_t>(y) * 3, inStride,
+                       out + static_cast<size_t>(y) * outStride + static_cast<size_t>(x) * 3, outStride);
+    TurnPlain(pixels, inStride, out, outStride, xEnd, x1, y0, yEnd);
+    TurnPlain(pixels, inStride, out, outStride, x0, x1, yEnd, y1);
+}
+#endif
 }
 
 void FrameIntake::OnFrame(const uint8_t* pixels, int32_t, const BitmapInfoHeader* header, const uint8_t* statusBlock)
@@ -91,15 +164,13 @@ wxImage FrameIntake::TurnFrame(const uint8_t* pixels, int width, int height)
         const int y1 = std::min(outH, y0 + kStripRows);
         for (int x0 = 0; x0 < outW; x0 += kBlockColumns) {
             const int x1 = std::min(outW, x0 + kBlockColumns);
-            for (int y = y0; y < y1; ++y) {
-                const uint8_t* in = pixels + static_cast<size_t>(x0) * inStride + static_cast<size_t>(y) * 3;
-                uint8_t* dst = out + static_cast<size_t>(y) * outStride + static_cast<size_t>(x0) * 3;
-                for (int x = x0; x < x1; ++x, in += inStride, dst += 3) {
-                    dst[0] = in[2];
-                    dst[1] = in[1];
-                    dst[2] = in[0];
-                }
+#if defined(__x86_64__)
+            if (HasSsse3()) {
+                TurnBlocks(pixels, width, inStride, out, outStride, x0, x1, y0, y1);
+                continue;
             }
+#endif
+            TurnPlain(pixels, inStride, out, outStride, x0, x1, y0, y1);
         }
     }
     return still;
@@ -127,16 +198,19 @@ void FrameIntake::ReceiveStill(IIntakeHost& host, const uint8_t* pixels, int wid
     if (host.IsPlusModel() && info.ExposureType() != 0)
         display.PublishStill(still, info);
     if (info.ExposureType() == 0) {
-        // Adjusted before anyone else sees it; the still, its processed picture and the
-        // preview are then one and the same picture.
-        host.AdjustImage(*still);
+        // Adjusted before anyone else sees its pixels; the still, its processed picture and
+        // the preview are then one and the same picture. The adjustments are only owed here:
+        // each reader has the part it reads corrected first, so the capture worker corrects
+        // the search band and the crop rather than all of the still.
+        lastPending = host.DeferAdjustment(*still);
         lastProcessed = still;
-        display.PublishStill(still, info);
+        display.PublishStill(still, info, lastPending);
     }
     StillRecord record;
     record.info = info;
     record.still = std::move(still);
     record.processedStill = lastProcessed;
+    record.pending = lastPending;
     stills.Push(std::move(record));
 }
 

@@ -52,6 +52,7 @@ private:
     std::atomic<IIntakeHost*> host{nullptr};  // set while no frames flow, read per frame
     // Streaming thread only, reset while no frames flow:
     SharedImage lastProcessed;  // the adjusted picture of the last type-0 still
+    std::shared_ptr<PendingAdjustment> lastPending;  // what it is still owed
     LostStillWatch lostWatch;
     int logPosition = 0;        // the KX_LOG.TXT list keeps its own place in the cycle
     bool debugFolderCleared = false;

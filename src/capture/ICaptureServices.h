@@ -5,9 +5,8 @@
 
 #include <cstdint>
 #include <wx/gdicmn.h>
+#include <wx/image.h>
 #include <wx/string.h>
-
-class wxImage;
 
 class ICaptureServices {
 public:
@@ -22,6 +21,8 @@ public:
     virtual int LastHoleCentre() = 0;
     // The search band as (left, top) - (right, bottom) corners.
     virtual wxRect SearchBand() = 0;
+    // The part of the still SearchROIs reads; all of it unless the search says less.
+    virtual wxRect SearchArea(const wxImage& still) { return wxRect(0, 0, still.GetWidth(), still.GetHeight()); }
     virtual int SearchDpi() = 0;
     // Auto contrast over region (x, y, width, height) of an 8-bit RGB picture, in place.
     virtual void AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region, bool recompute) = 0;

@@ -3,6 +3,9 @@
 // plugs in ProgramIntakeHost; the intake never reaches further.
 #pragma once
 
+#include <memory>
+
+class PendingAdjustment;
 class wxImage;
 class wxString;
 
@@ -15,6 +18,13 @@ public:
     virtual void SignalLostStills() = 0;
     // Shading correction and white balance in place (the adjustments' mode 3).
     virtual void AdjustImage(wxImage& image) = 0;
+    // The same adjustments, owed to the picture and applied as its pixels are needed;
+    // null once they are done (here at once, by AdjustImage).
+    virtual std::shared_ptr<PendingAdjustment> DeferAdjustment(wxImage& image)
+    {
+        AdjustImage(image);
+        return nullptr;
+    }
     virtual int FrameCounter() = 0;
     virtual void RepaintPreview() = 0;
     // Saves a picture as the program saves every JPEG file.

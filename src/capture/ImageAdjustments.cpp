@@ -8,6 +8,7 @@
 #include "capture/CIP_RawImg.h"
 #include "capture/FrameIntake.h"
 #include "capture/ImageOps.h"
+#include "capture/PendingAdjustment.h"
 #include "settings/Settings.h"
 
 namespace Global {
@@ -134,34 +135,46 @@ void ImageAdjustments::UpdateFullCorrection(int sensorStatus)
 
 bool ImageAdjustments::Apply(wxImage& image, int mode, int sensorStatus)
 {
-    if (!image.IsOk() || image.HasAlpha())
+    const std::shared_ptr<PendingAdjustment> pending = Defer(image, mode, sensorStatus);
+    if (!pending)
         return false;
+    pending->CoverAll();
+    return true;
+}
+
+std::shared_ptr<PendingAdjustment> ImageAdjustments::Defer(const wxImage& image, int mode, int sensorStatus)
+{
+    if (!image.IsOk() || image.HasAlpha())
+        return nullptr;
     std::lock_guard hold(m_lock);
     if (!FindOrBuildTable(image))
-        return false;
+        return nullptr;
     UpdateFullCorrection(sensorStatus);
     m_current.windowX = m_current.windowY = 0;
     m_current.windowWidth = image.GetWidth();
     m_current.windowHeight = image.GetHeight();
     m_current.useWindow = 1;
-    CIP_RawImg picture(image.GetData(), image.GetWidth(), image.GetHeight());
     const Settings& s = Global::g_settings;
-    const bool shading = (mode & kShading) && s.debugLsc != 0;
-    const bool balance = (mode & kWhiteBalance) && s.debugWb != 0;
-    const ImageOps::ColourMatrix gains = m_gainsChosen ? ImageOps::MakeGainMatrix(m_gains[0], m_gains[1], m_gains[2])
-                                                       : ImageOps::MakeGainMatrix(s.gainR, s.gainG, s.gainB);
-    if (shading && balance)
-        ImageOps::ApplyShadingAndGains(picture, m_current, gains);
-    else if (shading)
-        ImageOps::ApplyShading(picture, m_current);
-    else if (balance)
-        ImageOps::ApplyColourMatrix(picture, picture, gains);
-    return true;
+    PendingAdjustment::Corrections corrections;
+    corrections.shading = m_current;
+    corrections.shade = (mode & kShading) && s.debugLsc != 0;
+    corrections.balance = (mode & kWhiteBalance) && s.debugWb != 0;
+    corrections.gains = m_gainsChosen ? ImageOps::MakeGainMatrix(m_gains[0], m_gains[1], m_gains[2])
+                                      : ImageOps::MakeGainMatrix(s.gainR, s.gainG, s.gainB);
+    return std::make_shared<PendingAdjustment>(image, corrections);
 }
+
+namespace {
+// Read before the adjustments lock: never two of the program's locks at once.
+int NewestSensorStatus() { return Global::g_intake.display.Info().SensorStatus(); }
+}  // namespace
 
 bool ApplyImageAdjustments(wxImage& image, int mode)
 {
-    // Read before the adjustments lock: never two of the program's locks at once.
-    const int sensorStatus = Global::g_intake.display.Info().SensorStatus();
-    return Global::g_adjustments.Apply(image, mode, sensorStatus);
+    return Global::g_adjustments.Apply(image, mode, NewestSensorStatus());
+}
+
+std::shared_ptr<PendingAdjustment> DeferImageAdjustments(const wxImage& image, int mode)
+{
+    return Global::g_adjustments.Defer(image, mode, NewestSensorStatus());
 }

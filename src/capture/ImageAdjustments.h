@@ -12,6 +12,9 @@
 
 #include "capture/ShadingParams.h"
 
+#include <memory>
+
+class PendingAdjustment;
 class wxImage;
 
 class ImageAdjustments {
@@ -30,6 +33,9 @@ public:
     // sensorStatus: byte 143 of the newest information record (0 film present, 1 none).
     // False when no shading table exists for the picture's size (the picture stays as it was).
     bool Apply(wxImage& image, int mode, int sensorStatus);
+    // The same corrections, taken now and applied later as the pixels are needed; null
+    // when Apply would return false.
+    std::shared_ptr<PendingAdjustment> Defer(const wxImage& image, int mode, int sensorStatus);
     // Forgets the cached tables (a new calibration picture).
     void ClearCache();
     size_t CacheSize() const;
@@ -52,6 +58,7 @@ private:
 // Mode 3 (both corrections over the whole picture) is what the program passes. The film
 // status comes from the frame intake's newest information record.
 bool ApplyImageAdjustments(wxImage& image, int mode = ImageAdjustments::kBoth);
+std::shared_ptr<PendingAdjustment> DeferImageAdjustments(const wxImage& image, int mode = ImageAdjustments::kBoth);
 
 namespace Global {
 extern ImageAdjustments g_adjustments;

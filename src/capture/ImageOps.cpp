@@ -237,7 +237,7 @@ int ImageOps::ApplyShadingAndGains(CIP_RawImg& picture, const ShadingParams& par
 {
     if (!IsGainOnly(gains)) {
         const int result = ApplyShading(picture, params);
-        return result != kOk ? result : ApplyColourMatrix(picture, picture, gains);
+        return result != kOk ? result : ApplyColourMatrixIn(picture, params, gains);
     }
     const float diagonal[3] = {gains[0], gains[6], gains[12]};
     return Shade(picture, params, diagonal);
@@ -282,6 +282,19 @@ int ImageOps::ApplyColourMatrix(const CIP_RawImg& source, CIP_RawImg& target, co
                    b * m[static_cast<size_t>(10 + c)] + 255.0f * m[static_cast<size_t>(20 + c)];
         for (int c = 0; c < 3; ++c)
             out[i + static_cast<size_t>(c)] = Level(v[c]);
+    }
+    return kOk;
+}
+
+int ImageOps::ApplyColourMatrixIn(CIP_RawImg& picture, const ShadingParams& params, const ColourMatrix& matrix)
+{
+    if (!picture.IsComplete())
+        return kApplyPictureIncomplete;
+    const Window w = WindowOf(params, picture.width, picture.height);
+    // A row's part of the window is a picture of its own: one row, packed.
+    for (int y = w.y0; y < w.y1 && w.x1 > w.x0; ++y) {
+        CIP_RawImg part(picture.data + (static_cast<size_t>(y) * picture.width + w.x0) * 3, w.x1 - w.x0, 1);
+        ApplyColourMatrix(part, part, matrix);
     }
     return kOk;
 }

@@ -27,12 +27,14 @@ int BuildShadingTable(const CIP_RawImg& reference, ShadingParams& params);
 // Dark pixels get little of the correction, mid-tones all of it, near-white ones at most
 // a fifth unless params.fullCorrection is set.
 int ApplyShading(CIP_RawImg& picture, const ShadingParams& params);
-// ApplyShading followed by ApplyColourMatrix, with the same results, in one pass over
-// the picture when the matrix holds gains only.
+// ApplyShading followed by ApplyColourMatrix over the same window, with the same results,
+// in one pass over the picture when the matrix holds gains only.
 int ApplyShadingAndGains(CIP_RawImg& picture, const ShadingParams& params, const ColourMatrix& gains);
 // Each gain limited to 0 .. 5.
 ColourMatrix MakeGainMatrix(float r, float g, float b);
 // target may be source (in place).
 int ApplyColourMatrix(const CIP_RawImg& source, CIP_RawImg& target, const ColourMatrix& matrix);
+// In place over the window of params only (all of the picture without one).
+int ApplyColourMatrixIn(CIP_RawImg& picture, const ShadingParams& params, const ColourMatrix& matrix);
 
 }  // namespace ImageOps

@@ -255,7 +255,7 @@ void QueueCaptureThread::ProcessTwoExposures()
 void QueueCaptureThread::SearchAndPlace(const StillRecord& record)
 {
     KeepSource(record);
-    const wxImage& still = *record.still;
+    const wxImage& still = record.StillIn(services.SearchArea(*record.still));
     searchResult = services.SearchROIs(still, geometry.cropA, geometry.cropB);
     const int type = record.info.ExposureType();
     if (twoExposures && services.FirmwareVersion() > 8194)
@@ -342,7 +342,7 @@ bool QueueCaptureThread::SavePictureAt(const wxRect& crop, const wxImage& source
     wxImage output(geometry.outputSize.x, geometry.outputSize.y, true);
     const wxRect covered = area.Intersect(wxRect(SizeOf(source)));
     if (!covered.IsEmpty())
-        output.Paste(source.GetSubImage(covered), covered.x - area.x, covered.y - area.y);
+        output.Paste(record.SourceIn(covered).GetSubImage(covered), covered.x - area.x, covered.y - area.y);
     const int counter = services.FrameCounter();
     const wxSize stillSize = SizeOf(*record.still);
     if (Global::g_settings.debugSaveImage == 4)
@@ -438,7 +438,7 @@ void QueueCaptureThread::SaveFailedPicture(const StillRecord& record)
     const int counter = services.FrameCounter();
     failedRepeats = counter == failedCounterValue ? failedRepeats + 1 : 1;
     failedCounterValue = counter;
-    wxImage marked = record.still->Copy();
+    wxImage marked = record.WholeStill().Copy();
     if (Global::g_settings.debugOnestep != 0) {
         const wxRect band = services.SearchBand();
         DrawOutline(marked, wxRect(band.GetRight() + 1, band.y, band.width, band.height));
@@ -456,14 +456,14 @@ void QueueCaptureThread::KeepSource(const StillRecord& record)
     if (type == 2 && services.FirmwareVersion() > 8194)
         prefix = "L";
     if (prefix)
-        services.SavePicture(*record.still,
+        services.SavePicture(record.WholeStill(),
                              DiagnosticFiles::Join(Global::g_paths.sourceDir, FrameName(prefix, services.FrameCounter())));
 }
 
 void QueueCaptureThread::DumpExposure(const char* prefix, const StillRecord& record)
 {
     if (Global::g_settings.debugSaveImage != 0)
-        services.SavePicture(*record.still, DiagnosticFiles::Join(PlanFolder(), FrameName(prefix, 0)));
+        services.SavePicture(record.WholeStill(), DiagnosticFiles::Join(PlanFolder(), FrameName(prefix, 0)));
 }
 
 bool QueueCaptureThread::RunJamCheck()
@@ -484,7 +484,7 @@ bool QueueCaptureThread::RunJamCheck()
     in.previewExposure = shown.ExposureType();
     const JamVerdict verdict = jam.CheckJammed(in);
     if (!verdict.missPicture.empty())
-        services.SavePicture(*work.still, verdict.missPicture);
+        services.SavePicture(work.WholeStill(), verdict.missPicture);
     if (!verdict.jammed)
         return false;
     jam.Clear();

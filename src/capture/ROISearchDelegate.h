@@ -39,6 +39,10 @@ public:
     int SearchROIs(const RgbView& image, wxRect& rectA, wxRect& rectB, bool fresh);
     int SearchROIs(const wxImage& image, wxRect& rectA, wxRect& rectB, bool fresh);
 
+    // Every pixel a tracking search of this still may read (all of the still when the
+    // search cannot place its band yet). Places the band as the search would.
+    wxRect ReadArea(const wxImage& image);
+
     HoleRecord GetLastHole() const;
     int GetSearchDpi() const;
     SearchRect GetSearchBand() const;

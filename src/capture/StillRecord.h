@@ -4,6 +4,7 @@
 #pragma once
 
 #include "capture/FrameInfo.h"
+#include "capture/PendingAdjustment.h"
 
 #include <wx/image.h>
 
@@ -15,11 +16,31 @@ struct StillRecord {
     FrameInfo info;
     SharedImage still;           // the full still, turned upright
     SharedImage processedStill;  // the adjusted picture of the last type-0 still, or none
+    // The adjustments still owed to processedStill's picture (none: all done).
+    std::shared_ptr<PendingAdjustment> pending;
 
     bool HasStill() const { return still && still->IsOk(); }
     void DropStill()
     {
         still.reset();
         processedStill.reset();
+        pending.reset();
+    }
+
+    // The still with its adjustments done inside area, or everywhere; read no further.
+    const wxImage& StillIn(const wxRect& area) const { return Settled(*still, &area); }
+    const wxImage& WholeStill() const { return Settled(*still, nullptr); }
+    // The picture the frame files are cut from (processedStill, else the still), likewise.
+    const wxImage& SourceIn(const wxRect& area) const
+    {
+        return Settled(processedStill ? *processedStill : *still, &area);
+    }
+
+private:
+    const wxImage& Settled(const wxImage& picture, const wxRect* area) const
+    {
+        if (pending && processedStill && &picture == processedStill.get())
+            area ? pending->Cover(*area) : pending->CoverAll();
+        return picture;
     }
 };

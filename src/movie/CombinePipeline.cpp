@@ -63,6 +63,16 @@ bool CombinePipeline::WaitForPasteTurn(int frame)
     return !m_stopping;
 }
 
+std::vector<uint8_t> CombinePipeline::TakeSpare()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_spare.empty())
+        return {};
+    std::vector<uint8_t> spare = std::move(m_spare.back());
+    m_spare.pop_back();
+    return spare;
+}
+
 void CombinePipeline::Deliver(int frame, Made made)
 {
     {
@@ -90,6 +100,7 @@ void CombinePipeline::Work()
         }
         m_changed.notify_all();
         Made made;
+        made.jpeg = TakeSpare();
         made.ok = pasted && m_composer.Encode(canvas, made.jpeg);
         Deliver(n, std::move(made));
     }
@@ -111,8 +122,10 @@ bool CombinePipeline::Next(std::vector<uint8_t>& jpeg)
         made = std::move(m_made[n]);
         m_made.erase(n);
         m_consumed = n + 1;
+        jpeg.swap(made.jpeg);
+        if (m_spare.size() < static_cast<size_t>(m_window))
+            m_spare.push_back(std::move(made.jpeg));
     }
     m_changed.notify_all();
-    jpeg.swap(made.jpeg);
     return made.ok;
 }

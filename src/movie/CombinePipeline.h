@@ -42,6 +42,7 @@ private:
     void Work();
     bool Take(int& frame);
     bool WaitForPasteTurn(int frame);
+    std::vector<uint8_t> TakeSpare();
     void Deliver(int frame, Made made);
     void Stop();
 
@@ -59,6 +60,9 @@ private:
     int m_window = 0;
     bool m_stopping = false;
     std::map<int, Made> m_made;
+    // JPEG buffers handed back by Next, so frames reuse their memory instead of growing
+    // a new buffer each time.
+    std::vector<std::vector<uint8_t>> m_spare;
 
     std::vector<std::thread> m_workers;
 };

@@ -208,3 +208,27 @@ TEST_F(FrameIntakeTest, PreviewSampleIsUpright)
     EXPECT_EQ(5, sample.GetGreen(5, 0));
 }
 }
+
+// Every pixel of the turned still is buffer row x, column y with its bytes reversed, for
+// sizes that fill the turn's blocks and strips exactly, leave rests, or are too narrow
+// for a block at all.
+TEST(FrameIntakeTurn, EveryPixelComesFromItsBufferPlace)
+{
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{
+             {2176, 1944}, {131, 67}, {70, 9}, {24, 64}, {7, 5}, {5, 4}, {1, 1}}) {
+        std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 3);
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = static_cast<uint8_t>(i * 7 + i / 251);
+        const wxImage still = FrameIntake::TurnFrame(frame.data(), width, height);
+        ASSERT_EQ(still.GetWidth(), height);
+        ASSERT_EQ(still.GetHeight(), width);
+        const uint8_t* out = still.GetData();
+        for (int y = 0; y < width; ++y)
+            for (int x = 0; x < height; ++x) {
+                const uint8_t* in = &frame[(static_cast<size_t>(x) * width + y) * 3];
+                const uint8_t* p = out + (static_cast<size_t>(y) * height + x) * 3;
+                ASSERT_TRUE(p[0] == in[2] && p[1] == in[1] && p[2] == in[0])
+                    << width << " x " << height << " at " << x << "," << y;
+            }
+    }
+}

@@ -173,6 +173,37 @@ TEST_F(GrabberTest, KadrixStillAndPreviewGeometry)
                            frame.begin() + width * 2 * 2));
 }
 
+// The still is converted in one pass with the preview when a frame callback takes the
+// preview, and alone without one; both give the same still.
+TEST_F(GrabberTest, KadrixStillIsTheSameWithOrWithoutAPreviewConsumer)
+{
+    const int32_t width = 100;
+    const int32_t height = 4;
+    std::vector<uint8_t> frame(size_t(width) * height * 2);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = uint8_t(i * 13 + 5);
+    std::vector<uint8_t> stills[2];
+    for (bool consumer : {true, false}) {
+        GrabberSetup setup;
+        setup.width = width;
+        setup.height = height;
+        setup.subtype = kSubtypeUYVY;
+        setup.kind = DeviceKindSuper8;
+        setup.state = &state;
+        setup.callback = consumer ? Capture : nullptr;
+        auto grabber = CSampleGrabberCB::Create(false, kSubtypeUYVY, setup);
+        FeedStill(*grabber, frame);
+        EXPECT_EQ(state.stillState, StillSaved) << "consumer " << consumer;
+        stills[consumer] = StillPixels();
+    }
+    EXPECT_EQ(g_delivered.calls, 1);
+    EXPECT_EQ(stills[0], stills[1]);
+    ASSERT_EQ(stills[0].size(), size_t(width) * height * 3);
+    std::vector<uint8_t> row(size_t(width) * 3);
+    YuvConverter::Row(&frame[size_t(width) * 2 * 2], width, row.data(), YuvConverter::Order::Rgb, false);
+    EXPECT_TRUE(std::equal(row.begin(), row.end(), stills[0].begin() + ptrdiff_t(width) * 3 * 2));
+}
+
 TEST_F(GrabberTest, Rgb24StillIsTopDownRgb)
 {
     // A bottom-up BGR frame of 4 x 2: the bottom row is stored first.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace {
@@ -49,9 +50,8 @@ TEST(YuvConverter, EveryInputMatchesTheFormula)
             }
 }
 
-// Every U and V, with changing Y, through whole rows of several widths (the block path
-// and the pixels left over after it), in both orders and both directions.
-TEST(YuvConverter, RowsMatchTheFormulaForEveryChroma)
+// Every U and V pair once, each group with its own two Y values.
+std::vector<uint8_t> EveryChroma()
 {
     std::vector<uint8_t> source;
     for (int u = 0; u < 256; ++u)
@@ -60,23 +60,70 @@ TEST(YuvConverter, RowsMatchTheFormulaForEveryChroma)
             const uint8_t y1 = uint8_t(255 - y0 + (v & 3));
             source.insert(source.end(), {uint8_t(u), y0, uint8_t(v), y1});
         }
-    for (int32_t width : {131072, 37, 16, 15, 1}) {
-        for (bool mirrored : {false, true}) {
-            for (YuvConverter::Order order : {YuvConverter::Order::Rgb, YuvConverter::Order::Bgr}) {
-                std::vector<uint8_t> out(size_t(width) * 3);
-                YuvConverter::Row(source.data(), width, out.data(), order, mirrored);
-                for (int32_t i = 0; i < width; ++i) {
-                    const uint8_t* group = &source[size_t(i / 2) * 4];
-                    const bool paired = (i | 1) < width;
-                    const auto rgb = Reference(group[1 + (i & 1) * 2], group[0], paired ? group[2] : 128);
-                    const uint8_t* pixel = &out[size_t(mirrored ? width - 1 - i : i) * 3];
-                    const bool bgr = order == YuvConverter::Order::Bgr;
-                    ASSERT_EQ((std::array<uint8_t, 3>{pixel[bgr ? 2 : 0], pixel[1], pixel[bgr ? 0 : 2]}), rgb)
-                        << "width " << width << " pixel " << i << " mirrored " << mirrored << " bgr " << bgr;
+    return source;
+}
+
+// Whole rows of the vector blocks and of the pixels left over after them.
+const int32_t kWidths[] = {131072, 63, 48, 37, 33, 32, 16, 15, 1};
+
+// The formula's pixel i of a row, in the given order.
+void ExpectFormula(const std::vector<uint8_t>& source, int32_t width, const uint8_t* out, bool bgr, bool mirrored)
+{
+    for (int32_t i = 0; i < width; ++i) {
+        const uint8_t* group = &source[size_t(i / 2) * 4];
+        const bool paired = (i | 1) < width;
+        const auto rgb = Reference(group[1 + (i & 1) * 2], group[0], paired ? group[2] : 128);
+        const uint8_t* pixel = &out[size_t(mirrored ? width - 1 - i : i) * 3];
+        ASSERT_EQ((std::array<uint8_t, 3>{pixel[bgr ? 2 : 0], pixel[1], pixel[bgr ? 0 : 2]}), rgb)
+            << "width " << width << " pixel " << i << " mirrored " << mirrored << " bgr " << bgr;
+    }
+}
+
+// Runs the body once on every instruction set this processor has, then restores the best.
+template <class Body>
+void OnEveryPath(Body body)
+{
+    for (YuvConverter::Path path : {YuvConverter::Path::Plain, YuvConverter::Path::Ssse3, YuvConverter::Path::Avx2}) {
+        if (!YuvConverter::CanRun(path))
+            continue;
+        SCOPED_TRACE("path " + std::to_string(int(path)));
+        const YuvConverter::Path before = YuvConverter::UsePath(path);
+        body();
+        YuvConverter::UsePath(before);
+    }
+}
+
+// Every U and V, with changing Y, through whole rows of several widths (the block path
+// and the pixels left over after it), in both orders and both directions.
+TEST(YuvConverter, RowsMatchTheFormulaForEveryChroma)
+{
+    const std::vector<uint8_t> source = EveryChroma();
+    OnEveryPath([&] {
+        for (int32_t width : kWidths) {
+            for (bool mirrored : {false, true}) {
+                for (YuvConverter::Order order : {YuvConverter::Order::Rgb, YuvConverter::Order::Bgr}) {
+                    std::vector<uint8_t> out(size_t(width) * 3);
+                    YuvConverter::Row(source.data(), width, out.data(), order, mirrored);
+                    ExpectFormula(source, width, out.data(), order == YuvConverter::Order::Bgr, mirrored);
                 }
             }
         }
-    }
+    });
+}
+
+TEST(YuvConverter, RowPairMatchesTheFormulaInBothOrders)
+{
+    const std::vector<uint8_t> source = EveryChroma();
+    OnEveryPath([&] {
+        for (int32_t width : kWidths) {
+            std::vector<uint8_t> rgb(size_t(width) * 3 + 1, 0xAA), bgr(size_t(width) * 3 + 1, 0xAA);
+            YuvConverter::RowPair(source.data(), width, rgb.data(), bgr.data());
+            ExpectFormula(source, width, rgb.data(), false, false);
+            ExpectFormula(source, width, bgr.data(), true, false);
+            EXPECT_EQ(rgb.back(), 0xAA) << "width " << width;  // nothing written past the row
+            EXPECT_EQ(bgr.back(), 0xAA) << "width " << width;
+        }
+    });
 }
 
 TEST(YuvConverter, RowOrderAndMirroring)
