@@ -48,6 +48,6 @@ public:
 private:
     const PropertyInfo* Entry(int32_t code) const;
 
-    const PropertyCache& cache_;
+    PropertyCache cache_;  // its own copy: a model may outlive the cache it was made from
     int32_t kind_;
 };
