@@ -55,7 +55,7 @@ void Screenshot(const char* name)
     const char* folder = std::getenv("LENSCORE_DIALOG_SCREENSHOTS");
     if (folder == nullptr)
         return;
-    GuiSession::Pump(std::chrono::milliseconds(300));
+    GuiSession::Pump(std::chrono::milliseconds(1500));  // until the window is drawn as focused
     wxExecute(wxString::Format("import -window root %s/%s.png", folder, name), wxEXEC_SYNC);
 }
 
