@@ -1,6 +1,8 @@
 #include "CGraph.h"
 
+#include "CFilterPropertyPage.h"
 #include "CHWDetect.h"
+#include "CPropertyTabs.h"
 #include "CommandQueue.h"
 #include "CommandThread.h"
 #include "DeviceEnumeration.h"
@@ -10,6 +12,7 @@
 #include "LenscoreGlobals.h"
 #include "LenscoreLog.h"
 #include "PreviewPainter.h"
+#include "ServiceDialogChoice.h"
 #include "StillStore.h"
 #include "StillWriter.h"
 #include "WorkerThread.h"
@@ -545,9 +548,52 @@ void CGraph::GetFrameSize(FrameSize* size, int32_t which)
 
 void CGraph::SetLogFile(const wchar_t* path) { SetLogFilePath(path); }
 
-// The tabbed service dialog is built by its own module; the controller has nothing to show
-// without an open device.
-void CGraph::ShowPropertyDialog() {}
+// Modal, on the GUI thread only. The controller's locks are not held while the dialog
+// runs: a removal or a close may tear the graph down under it, and every control then
+// fails quietly like any operation on a closed graph.
+void CGraph::ShowPropertyDialog()
+{
+    static bool open = false;  // GUI thread only
+    wxAppConsole* console = wxAppConsole::GetInstance();
+    wxApp* app = console != nullptr && console->IsGUI() ? dynamic_cast<wxApp*>(console) : nullptr;
+    ServiceDialogState state;
+    state.guiThread = app != nullptr && wxIsMainThread();
+    state.alreadyOpen = state.guiThread && open;
+    state.graphState = graphState;
+    state.deviceKind = LenscoreGlobals::DeviceKind();
+    {
+        std::lock_guard<std::mutex> lock(notifyLock_);
+        state.notifySet = notifyWindow.post != nullptr;
+    }
+    PropertyCache snapshot{};
+    wxString deviceName;
+    {
+        std::lock_guard<std::recursive_mutex> lock(graphLock_);
+        state.deviceOpen = captureFilter != nullptr;
+        if (captureFilter)
+            deviceName = wxString(captureFilter->FriendlyName());
+        state.cacheSet = propertyCache != nullptr;
+        if (propertyCache != nullptr)
+            snapshot = *propertyCache;
+    }
+    const ServiceDialog choice = ChooseServiceDialog(state);
+    if (choice == ServiceDialog::None) {
+        if (!state.guiThread)
+            WriteLog("ShowPropertyDialog(): not on the GUI thread of a GUI application");
+        return;
+    }
+    open = true;
+    // The notify target is no window on Linux: the dialog goes over the program's top window.
+    wxWindow* parent = app->GetTopWindow();
+    if (choice == ServiceDialog::FilterPage) {
+        CFilterPropertyPage page(parent, properties, deviceName);
+        page.ShowModal();
+    } else {
+        CPropertyTabs tabs(parent, *this, snapshot, state.deviceKind);
+        tabs.ShowModal();
+    }
+    open = false;
+}
 
 // ---- stills -------------------------------------------------------------------------
 

@@ -556,6 +556,7 @@ HRESULT DigitizerModel::SetProperty(int index, int32_t value)
         return kDeviceGone;
     if (index < 0 || index > 4)
         return E_FAIL;
+    m_trace.PutProperty(index, value);
     m_properties[size_t(index)] = std::clamp(value, kProperties[index].minimum, kProperties[index].maximum);
     return S_OK;
 }

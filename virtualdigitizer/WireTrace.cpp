@@ -21,6 +21,11 @@ void WireTrace::GetPanTilt(int32_t pan, int32_t tilt)
     Append("get_PanTilt", pan, &tilt);
 }
 
+void WireTrace::PutProperty(int32_t index, int32_t value)
+{
+    Append("put_Property", index, &value);
+}
+
 void WireTrace::Append(const char* name, int32_t first, const int32_t* second)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,6 +1,7 @@
 // The wire trace: every exchange on the private channel appended to a text file as
-// one line ("put_Roll 23", "put_PanTilt 257 5400", "get_PanTilt 257 5400"), so tests
-// can check exactly what crossed the wire.
+// one line ("put_Roll 23", "put_PanTilt 257 5400", "get_PanTilt 257 5400"), and every
+// write of a standard property ("put_Property 4 64": index, value), so tests can check
+// exactly what crossed the wire.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@ public:
     void PutRoll(int32_t value);
     void PutPanTilt(int32_t pan, int32_t tilt);
     void GetPanTilt(int32_t pan, int32_t tilt);
+    void PutProperty(int32_t index, int32_t value);
 
 private:
     void Append(const char* name, int32_t first, const int32_t* second);

@@ -7,6 +7,7 @@ namespace {
 
 constexpr char kVirtual[] = "--virtual-digitizer";
 constexpr char kExitAfter[] = "--exit-after-ms=";
+constexpr char kServiceDialog[] = "--service-dialog";
 
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
@@ -39,6 +40,8 @@ bool CommandLine::Parse(const std::vector<std::string>& args, std::string& error
             }
             virtualDigitizer = true;
             scenario = std::filesystem::absolute(file, failed).lexically_normal().string();
+        } else if (arg == kServiceDialog) {
+            serviceDialog = true;
         } else if (StartsWith(arg, kExitAfter)) {
             if (!ParseMs(arg.substr(sizeof kExitAfter - 1), exitAfterMs)) {
                 error = "'" + arg + "' needs a number of milliseconds";
@@ -61,7 +64,8 @@ void CommandLine::Apply() const
 std::string CommandLine::Usage(const std::string& program)
 {
     return "Usage: " + program +
-           " [--virtual-digitizer[=SCENARIO]] [--exit-after-ms=N]\n"
+           " [--virtual-digitizer[=SCENARIO]] [--service-dialog] [--exit-after-ms=N]\n"
            "  --virtual-digitizer[=SCENARIO]  run on the virtual digitizer, optionally with a scenario file\n"
+           "  --service-dialog                open the digitizer's service dialog over the main window\n"
            "  --exit-after-ms=N               test aid: answer message boxes with OK and close after N ms\n";
 }

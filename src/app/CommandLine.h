@@ -1,8 +1,11 @@
 // The program's own options, read before the toolkit starts:
 //   --virtual-digitizer[=SCENARIO]  run on the virtual digitizer (optionally a scenario file)
+//   --service-dialog                open the library's service dialog over the main window
+//                                   once the digitizer is bound
 //   --exit-after-ms=N               test aid: modal boxes are answered with OK at once (their
 //                                   text goes to standard error) and the main window closes
-//                                   after N ms, so an unattended run never waits for a click
+//                                   after N ms (after the service dialog has closed, when it
+//                                   is asked for), so an unattended run never waits for a click
 //   --help
 #pragma once
 
@@ -21,6 +24,7 @@ public:
 
     bool help = false;
     bool virtualDigitizer = false;
+    bool serviceDialog = false;
     std::string scenario;  // absolute path, empty for the default scenario
     int exitAfterMs = -1;  // -1: off
 };

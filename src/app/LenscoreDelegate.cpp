@@ -443,6 +443,12 @@ bool LenscoreDelegate::SignalLostStills()
     return m_controller && IsOne(m_controller->SetPrivate(kCodeLostStills, 1));
 }
 
+void LenscoreDelegate::ShowServiceDialog()
+{
+    if (m_controller)
+        m_controller->ShowPropertyDialog();
+}
+
 int LenscoreDelegate::EnumDevices(DeviceList& devices)
 {
     return m_controller ? m_controller->EnumDevices(&devices) : 0;

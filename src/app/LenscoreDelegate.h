@@ -86,6 +86,8 @@ public:
     void PosFeedback(int value);
     // Tells the scanner that a capture run lost too many stills (private value 14 := 1).
     bool SignalLostStills();
+    // The library's modal service dialog over the open device; nothing without one.
+    void ShowServiceDialog();
     // The capture devices as the library lists them; the count, 0 without a controller.
     int EnumDevices(DeviceList& devices);
 

@@ -7,6 +7,10 @@
 
 int UnattendedDialogs::Enter(wxDialog* dialog)
 {
+    if (m_showNext) {
+        m_showNext = false;
+        return wxID_NONE;
+    }
     wxString text = dialog->GetTitle();
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
         text << ": " << box->GetMessage();

@@ -69,8 +69,23 @@ bool MainApp::OnInit()
     m_services.Refresh();
     SetTopWindow(dialog);
     dialog->Show();
-    StartExitTimer();
+    if (m_options.serviceDialog)
+        CallAfter([this] { OpenServiceDialog(); });  // over the shown main window
+    else
+        StartExitTimer();
     return true;
+}
+
+// Modal; without an open graph the library shows nothing and this returns at once. An
+// unattended run lets the service dialog through and counts its time from its closing.
+void MainApp::OpenServiceDialog()
+{
+    if (m_unattended)
+        m_unattended->ShowNext(true);
+    Global::g_camera.ShowServiceDialog();
+    if (m_unattended)
+        m_unattended->ShowNext(false);
+    StartExitTimer();
 }
 
 bool MainApp::FailToConnect()

@@ -29,6 +29,7 @@ public:
 private:
     bool FailToConnect();
     void StartExitTimer();
+    void OpenServiceDialog();
 
     CommandLine m_options;
     wxSingleInstanceChecker* m_checker = nullptr;  // owned; deleted in OnExit or on failure
