@@ -18,8 +18,6 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "gui"))
 import kadrix_gui as kg  # noqa: E402
 
-BUILD_DIR = None
-SHOTS = None
 
 
 def read_plan(path):
@@ -30,19 +28,9 @@ def read_plan(path):
     return dict(parser["top"])
 
 
-class MainWindowTest(unittest.TestCase):
+class MainWindowTest(kg.ProgramTestCase):
     def run_kadrix(self, **options):
-        app = kg.Kadrix(BUILD_DIR, **options)
-        self.addCleanup(app.remove_dir)
-        self.addCleanup(app.kill)
-        # The screen as the run left it, for a failure's reader.
-        self.addCleanup(lambda: app.running() and self.shot(app, self._testMethodName + "-end"))
-        app.start()
-        return app
-
-    def shot(self, app, name):
-        os.makedirs(SHOTS, exist_ok=True)
-        app.screenshot(os.path.join(SHOTS, name + ".png"))
+        return self.start_kadrix(**options)
 
     def plan_page(self, app):
         """The controls of the plan page, once it is shown."""
@@ -294,15 +282,13 @@ def write_update_package(path, version):
 
 
 def main():
-    global BUILD_DIR, SHOTS
     args = sys.argv[1:]
     if "--build" not in args:
         print(__doc__, file=sys.stderr)
         return 2
     at = args.index("--build")
-    BUILD_DIR = os.path.abspath(args[at + 1])
+    kg.ProgramTestCase.use_build(args[at + 1])
     del args[at:at + 2]
-    SHOTS = os.environ.get("KADRIX_GUI_SHOTS", os.path.join(BUILD_DIR, "tests", "gui-shots"))
     kg.ensure_session_bus()
     program = unittest.main(argv=[sys.argv[0]] + args, exit=False, verbosity=2, warnings="ignore")
     return 0 if program.result.wasSuccessful() else 1

@@ -15,8 +15,6 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support", "gui"))
 import kadrix_gui as kg  # noqa: E402
 
-BUILD_DIR = None
-SHOTS = None
 
 # Frames and steps as the extension page queues them: high half, then low half.
 NEXT_FRAME = ["put_PanTilt 4130 0", "put_PanTilt 4131 2"]
@@ -35,21 +33,12 @@ def in_order(lines, expected):
     return all(any(line == wanted for line in rest) for wanted in expected)
 
 
-class ServiceDialogTest(unittest.TestCase):
+class ServiceDialogTest(kg.ProgramTestCase):
     def run_kadrix(self, faults=None):
         scenario = {"device": {"kind": 6, "firmware": 2}, "film": {"loaded": 1}}
         if faults:
             scenario["faults"] = faults
-        app = kg.Kadrix(BUILD_DIR, scenario=scenario, extra_args=["--service-dialog"])
-        self.addCleanup(app.remove_dir)
-        self.addCleanup(app.kill)
-        self.addCleanup(lambda: app.running() and self.shot(app, self._testMethodName + "-end"))
-        app.start()
-        return app
-
-    def shot(self, app, name):
-        os.makedirs(SHOTS, exist_ok=True)
-        app.screenshot(os.path.join(SHOTS, name + ".png"))
+        return self.start_kadrix(scenario=scenario, extra_args=["--service-dialog"])
 
     @staticmethod
     def dialog(app):
@@ -169,7 +158,7 @@ class ServiceDialogTest(unittest.TestCase):
         self.assertEqual([], self.wire(app)[unplugged:], "nothing reaches a digitizer that is gone")
 
     def test_the_usage_names_the_option(self):
-        usage = subprocess.run([os.path.join(BUILD_DIR, "kadrix"), "--help"], capture_output=True, text=True,
+        usage = subprocess.run([os.path.join(self.build_dir, "kadrix"), "--help"], capture_output=True, text=True,
                                timeout=30)
         self.assertEqual(0, usage.returncode)
         self.assertIn("--service-dialog", usage.stdout)
@@ -179,8 +168,7 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="the build folder with kadrix")
     options, tests = parser.parse_known_args()
-    BUILD_DIR = os.path.abspath(options.build)
-    SHOTS = os.environ.get("KADRIX_GUI_SHOTS", os.path.join(BUILD_DIR, "tests", "gui-shots"))
+    kg.ProgramTestCase.use_build(options.build)
     kg.ensure_session_bus()  # runs this script again on a private display and bus
     outcome = unittest.main(argv=[sys.argv[0]] + tests, exit=False, verbosity=2, warnings="ignore").result
     sys.exit(0 if outcome.wasSuccessful() else 1)

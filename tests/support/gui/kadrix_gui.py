@@ -28,6 +28,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 DEFAULT_TIMEOUT = 20.0
 
@@ -452,3 +453,29 @@ class Kadrix:
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], check=True, stdin=subprocess.DEVNULL, timeout=60)
         return path
+
+
+class ProgramTestCase(unittest.TestCase):
+    """A test case whose runs of the program are always ended and cleaned up, with the
+    screen as each run left it kept for a failure's reader. The script's main sets
+    build_dir and shots."""
+
+    build_dir = None
+    shots = None
+
+    def start_kadrix(self, **options):
+        app = Kadrix(self.build_dir, **options)
+        self.addCleanup(app.remove_dir)
+        self.addCleanup(app.kill)
+        self.addCleanup(lambda: app.running() and self.shot(app, self._testMethodName + "-end"))
+        app.start()
+        return app
+
+    def shot(self, app, name):
+        os.makedirs(self.shots, exist_ok=True)
+        app.screenshot(os.path.join(self.shots, name + ".png"))
+
+    @classmethod
+    def use_build(cls, build_dir):
+        cls.build_dir = os.path.abspath(build_dir)
+        cls.shots = os.environ.get("KADRIX_GUI_SHOTS", os.path.join(cls.build_dir, "tests", "gui-shots"))
