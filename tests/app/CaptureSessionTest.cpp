@@ -16,19 +16,9 @@
 #include <cwchar>
 #include <deque>
 #include <mutex>
+#include "NullSink.h"
 
 namespace {
-
-class NullSink : public LenscoreEventSink {
-public:
-    const LenscoreNotifyTarget* NotifyTarget() const override { return &target; }
-    void OnDeviceLost() override {}
-    void OnGraphClosed() override {}
-    void OnCaptureStep(int32_t) override {}
-    void OnCaptureDone(bool, int32_t) override {}
-
-    LenscoreNotifyTarget target{nullptr, nullptr};
-};
 
 // Keeps the worker's events for the test's thread.
 class RecordingOwner : public ICaptureOwner {

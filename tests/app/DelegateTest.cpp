@@ -12,19 +12,9 @@
 #include <cwchar>
 
 #include <ostream>
+#include "NullSink.h"
 
 namespace {
-
-class NullSink : public LenscoreEventSink {
-public:
-    const LenscoreNotifyTarget* NotifyTarget() const override { return &target; }
-    void OnDeviceLost() override {}
-    void OnGraphClosed() override {}
-    void OnCaptureStep(int32_t) override {}
-    void OnCaptureDone(bool, int32_t) override {}
-
-    LenscoreNotifyTarget target{nullptr, nullptr};
-};
 
 DeviceRecord Device(int kind)
 {
