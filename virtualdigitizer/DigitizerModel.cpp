@@ -221,8 +221,11 @@ void DigitizerModel::StreamLoop()
             RenderFrame(plan, &frame);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_stopRequested || !m_plugged)
+            if (m_stopRequested || !m_plugged) {
+                if (plan.still && plan.send)
+                    m_transport.TakeBackStill();
                 break;
+            }
         }
         if (plan.send && !frame.empty())
             m_sink(frame.data(), frame.size());
@@ -250,6 +253,7 @@ DigitizerModel::FramePlan DigitizerModel::PlanFrame()
     const bool capture = m_scanMode == 2;
     plan.periodMs = capture ? kStillPeriodMs : kPreviewPeriodMs;
     plan.realistic = m_scenario.rate == Scenario::Rate::Realistic;
+    plan.still = capture;
     Tick(plan.periodMs);
     Transport::Shot shot = capture ? m_transport.NextStill() : m_transport.Preview(plan.periodMs);
     if (capture)

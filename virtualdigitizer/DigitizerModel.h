@@ -113,6 +113,7 @@ private:
         uint32_t subtype = kSubtypeMJPG;
         int periodMs = kPreviewPeriodMs;
         bool realistic = true;
+        bool still = false;
     };
     // Holds the model lock for one call; hotplug events raised meanwhile fire after
     // the lock is released.

@@ -98,6 +98,12 @@ Transport::Shot Transport::NextStill()
     return shot;
 }
 
+void Transport::TakeBackStill()
+{
+    if (m_capturing && m_cycle > 0)
+        --m_cycle;
+}
+
 void Transport::Advance()
 {
     m_advanced = false;

@@ -47,6 +47,9 @@ public:
     void StopCapture();
     // The next still of the capture cycle.
     Shot NextStill();
+    // The last still never left the device (the stream stopped first): the next still
+    // exposes it again, on the frame the film now stands on.
+    void TakeBackStill();
 
     // Faults that can also be set while running.
     void Jam(int atFrame, int stills);

@@ -74,15 +74,16 @@ CaptureSession::StartResult CaptureSession::StartLocked(int firstExposure, int s
         Global::DeviceLostFlag.Set(true);
     }
     services.Refresh();
-    worker = std::make_unique<QueueCaptureThread>(owner, services, twoExposures);
-    if (!worker->Run()) {
-        worker.reset();
-        return StartResult::WorkerFailed;
-    }
+    // Reset before the worker runs: it counts from its first still on.
     if (Global::g_plan.FrameCounter() == 0) {
         Global::g_failedSearches.Set(0);
         Global::g_offPositionSearches.Set(0);
         Global::g_lostExposures.Set(0);
+    }
+    worker = std::make_unique<QueueCaptureThread>(owner, services, twoExposures);
+    if (!worker->Run()) {
+        worker.reset();
+        return StartResult::WorkerFailed;
     }
     return StartResult::Started;
 }

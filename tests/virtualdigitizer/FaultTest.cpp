@@ -184,6 +184,30 @@ TEST_F(FaultTest, StopAndRestartAtAnyMoment)
     EXPECT_EQ(calls, 1);
 }
 
+// A still the stream stopped before it went out is exposed again, so a host that stops
+// and restarts the stream (as a mode switch does) misses no exposure of any frame.
+TEST_F(FaultTest, StopAndRestartDuringCaptureLosesNoExposure)
+{
+    OpenStreaming("[film]\nframes = 100000\n");
+    Write(0x0002, 2);
+    for (int round = 0; round < 40; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * (round % 5)));
+        m_device->StopStreaming();
+        ASSERT_EQ(m_device->StartStreaming(m_frames.Sink()), S_OK);
+    }
+    m_device->StopStreaming();
+    const std::vector<StatusTrailer> stills = Stills(Trailers(m_frames.Frames()));
+    ASSERT_GT(stills.size(), 40u);
+    static constexpr uint8_t kNextType[3] = {2, 0, 1};  // after 0 comes 2, after 1 comes 0, after 2 comes 1
+    for (size_t i = 1; i < stills.size(); ++i) {
+        const StatusTrailer& before = stills[i - 1];
+        const StatusTrailer& after = stills[i];
+        ASSERT_LT(before.exposureType, 3);
+        EXPECT_EQ(kNextType[before.exposureType], after.exposureType) << "still " << i;
+        EXPECT_EQ(before.frameNumber + (before.exposureType == 2 ? 1 : 0), after.frameNumber) << "still " << i;
+    }
+}
+
 TEST_F(FaultTest, UpdateModeShowsTheDriveAndComesBackWithTheNewVersion)
 {
     OpenStreaming();
