@@ -7,9 +7,12 @@ packages=(
   libwxgtk3.2-dev libjpeg62-turbo-dev libtiff-dev libudev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+if [ "${1:-}" = "--package" ]; then
+  packages+=(debhelper dpkg-dev fakeroot lintian git)
+fi
 if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth ffmpeg python3 python3-pyatspi at-spi2-core dbus xdotool imagemagick
-             clang libclang-rt-14-dev)
+             clang libclang-rt-14-dev desktop-file-utils appstream)
 fi
 
 missing=()

@@ -29,6 +29,8 @@ bool CommandLine::Parse(const std::vector<std::string>& args, std::string& error
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             help = true;
+        } else if (arg == "--version") {
+            version = true;
         } else if (arg == kVirtual) {
             virtualDigitizer = true;
         } else if (StartsWith(arg, std::string(kVirtual) + "=")) {
@@ -61,11 +63,17 @@ void CommandLine::Apply() const
         setenv(kVirtualDigitizerVariable, scenario.empty() ? "1" : scenario.c_str(), 1);
 }
 
+std::string CommandLine::Version()
+{
+    return KADRIX_VERSION;
+}
+
 std::string CommandLine::Usage(const std::string& program)
 {
     return "Usage: " + program +
-           " [--virtual-digitizer[=SCENARIO]] [--service-dialog] [--exit-after-ms=N]\n"
+           " [--virtual-digitizer[=SCENARIO]] [--service-dialog] [--exit-after-ms=N] | --help | --version\n"
            "  --virtual-digitizer[=SCENARIO]  run on the virtual digitizer, optionally with a scenario file\n"
            "  --service-dialog                open the digitizer's service dialog over the main window\n"
-           "  --exit-after-ms=N               test aid: answer message boxes with OK and close after N ms\n";
+           "  --exit-after-ms=N               test aid: answer message boxes with OK and close after N ms\n"
+           "  --version                       print the version\n";
 }

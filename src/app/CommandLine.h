@@ -6,7 +6,7 @@
 //                                   text goes to standard error) and the main window closes
 //                                   after N ms (after the service dialog has closed, when it
 //                                   is asked for), so an unattended run never waits for a click
-//   --help
+//   --help, --version
 #pragma once
 
 #include <string>
@@ -21,8 +21,11 @@ public:
     // Hands the virtual-digitizer choice to the library (read when it enumerates).
     void Apply() const;
     static std::string Usage(const std::string& program);
+    // The version the build was made from.
+    static std::string Version();
 
     bool help = false;
+    bool version = false;
     bool virtualDigitizer = false;
     bool serviceDialog = false;
     std::string scenario;  // absolute path, empty for the default scenario

@@ -27,5 +27,5 @@ std::string CliCommand::Usage()
     std::string text = "usage:\n";
     for (const CliCommand* command : Registry())
         text += std::string("  kadrix-cli ") + command->usage + "\n";
-    return text;
+    return text + "  kadrix-cli --version\n";
 }

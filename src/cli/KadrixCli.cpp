@@ -1,4 +1,5 @@
 // kadrix-cli: the program's engine without windows, for scripts, archives and tests.
+#include "app/CommandLine.h"
 #include "cli/CliCommand.h"
 
 #include <wx/image.h>
@@ -6,9 +7,14 @@
 #include <wx/log.h>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("kadrix-cli %s\n", CommandLine::Version().c_str());
+        return 0;
+    }
     wxInitializer initializer(argc, argv);
     if (!initializer.IsOk()) {
         std::fprintf(stderr, "kadrix-cli: the toolkit could not be initialised\n");

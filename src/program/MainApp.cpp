@@ -162,6 +162,10 @@ int main(int argc, char** argv)
         std::fputs(CommandLine::Usage("kadrix").c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("kadrix %s\n", CommandLine::Version().c_str());
+        return 0;
+    }
     // The library reads this when it enumerates, so it is set before it is loaded.
     options.Apply();
 
