@@ -8,7 +8,7 @@ const LanguageTable::Row kRows[] = {
     {"English", wxLANGUAGE_ENGLISH_US, 60},  {"Dutch", wxLANGUAGE_DUTCH, 56},
     {"German", wxLANGUAGE_GERMAN, 89},       {"French", wxLANGUAGE_FRENCH, 80},
     {"Greek", wxLANGUAGE_GREEK, 95},         {"Italian", wxLANGUAGE_ITALIAN, 110},
-    {"Portguese", wxLANGUAGE_PORTUGUESE, 152}, {"Spanish", wxLANGUAGE_SPANISH, 178},
+    {"Portuguese", wxLANGUAGE_PORTUGUESE, 152}, {"Spanish", wxLANGUAGE_SPANISH, 178},
     {"Swedish", wxLANGUAGE_SWEDISH, 201},    {"Japanese", wxLANGUAGE_JAPANESE, 112},
 };
 

@@ -54,7 +54,7 @@ TEST_F(LanguageTest, TableHoldsTheStoredNumbersInDialogOrder)
     ASSERT_EQ(10, LanguageTable::Count());
     for (int row = 0; row < 10; ++row)
         EXPECT_EQ(stored[row], LanguageTable::StoredForRow(row)) << row;
-    EXPECT_EQ("Portguese", LanguageTable::Names()[6]);
+    EXPECT_EQ("Portuguese", LanguageTable::Names()[6]);
     EXPECT_EQ(wxLANGUAGE_GERMAN, LanguageTable::ToLanguage(89));
     EXPECT_EQ(wxLANGUAGE_DEFAULT, LanguageTable::ToLanguage(0));
     EXPECT_EQ(wxLANGUAGE_UNKNOWN, LanguageTable::ToLanguage(12345));
