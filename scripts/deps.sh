@@ -12,7 +12,7 @@ if [ "${1:-}" = "--package" ]; then
 fi
 if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth ffmpeg python3 python3-pyatspi at-spi2-core dbus xdotool imagemagick
-             clang libclang-rt-14-dev desktop-file-utils appstream)
+             clang libclang-rt-14-dev desktop-file-utils appstream fonts-ipafont-gothic)
 fi
 
 missing=()

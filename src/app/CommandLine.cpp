@@ -44,6 +44,8 @@ bool CommandLine::Parse(const std::vector<std::string>& args, std::string& error
             scenario = std::filesystem::absolute(file, failed).lexically_normal().string();
         } else if (arg == kServiceDialog) {
             serviceDialog = true;
+        } else if (arg == "--check-layout") {
+            checkLayout = true;
         } else if (StartsWith(arg, kExitAfter)) {
             if (!ParseMs(arg.substr(sizeof kExitAfter - 1), exitAfterMs)) {
                 error = "'" + arg + "' needs a number of milliseconds";
@@ -71,9 +73,10 @@ std::string CommandLine::Version()
 std::string CommandLine::Usage(const std::string& program)
 {
     return "Usage: " + program +
-           " [--virtual-digitizer[=SCENARIO]] [--service-dialog] [--exit-after-ms=N] | --help | --version\n"
+           " [--virtual-digitizer[=SCENARIO]] [--service-dialog] [--exit-after-ms=N] [--check-layout] | --help | --version\n"
            "  --virtual-digitizer[=SCENARIO]  run on the virtual digitizer, optionally with a scenario file\n"
            "  --service-dialog                open the digitizer's service dialog over the main window\n"
            "  --exit-after-ms=N               test aid: answer message boxes with OK and close after N ms\n"
+           "  --check-layout                  test aid: name the clipped controls of each page shown\n"
            "  --version                       print the version\n";
 }

@@ -6,6 +6,8 @@
 //                                   text goes to standard error) and the main window closes
 //                                   after N ms (after the service dialog has closed, when it
 //                                   is asked for), so an unattended run never waits for a click
+//   --check-layout                  test aid: each page shown names its clipped controls
+//                                   on standard error
 //   --help, --version
 #pragma once
 
@@ -30,4 +32,5 @@ public:
     bool serviceDialog = false;
     std::string scenario;  // absolute path, empty for the default scenario
     int exitAfterMs = -1;  // -1: off
+    bool checkLayout = false;
 };

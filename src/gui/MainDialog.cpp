@@ -7,6 +7,7 @@
 #include "gui/AboutText.h"
 #include "gui/BoundedWait.h"
 #include "gui/IPanelEvents.h"
+#include "gui/LayoutCheck.h"
 #include "gui/PanelPlaceholder.h"
 #include "gui/PanelPlan.h"
 #include "plan/CurrentPlan.h"
@@ -135,6 +136,7 @@ void MainDialog::OnInitDialog(wxInitDialogEvent& event)
     m_switcher.Show(PanelSwitcher::kPlan);
     Layout();
     Centre();
+    ReportLayoutLater();
 }
 
 bool MainDialog::ShowPanel(int slot)
@@ -142,7 +144,15 @@ bool MainDialog::ShowPanel(int slot)
     if (!m_switcher.Show(slot))
         return false;
     Layout();
+    ReportLayoutLater();
     return true;
+}
+
+// After the events that size and place the page have run.
+void MainDialog::ReportLayoutLater()
+{
+    if (m_checkLayout)
+        CallAfter([this] { LayoutCheck::Report(this, wxString::Format("page %d", m_switcher.Shown())); });
 }
 
 void MainDialog::EnterCapturePanel()

@@ -41,6 +41,8 @@ public:
     void EnableExit(bool enable);
     // The digitizer did not answer while the window was built.
     bool IsOffline() const { return m_offline; }
+    // Test aid: once each page is shown, its clipped controls go to standard error.
+    void CheckLayoutOfEachPage() { m_checkLayout = true; }
 
     // Held by a page while it runs a loop of its own (a check that lets events through):
     // a close that arrives meanwhile waits until the last hold is released.
@@ -75,6 +77,7 @@ private:
     void SetButtonImage(wxButton* button, const wxString& file);
     bool CloseMustWait() const { return m_question.Busy() || m_closeHolds > 0; }
     void CloseIfWaiting();
+    void ReportLayoutLater();
 
     // CloseSequence::Steps
     void ClearPreviewControl() override;
@@ -91,6 +94,7 @@ private:
     ReentryGuard m_question;     // the "Shutdown?" question is open
     CloseSequence m_closing;
     bool m_offline = false;
+    bool m_checkLayout = false;
     int m_closeHolds = 0;
     bool m_closeWaiting = false;  // a close arrived while the question was open or a hold was held
 };

@@ -38,7 +38,7 @@ constexpr std::chrono::milliseconds kFilmReadPause{10};
 
 PanelPlan::PanelPlan(wxWindow* parent) : PanelPlanBase(parent), m_cleanTimer(this, kCleanTimerId)
 {
-    welcomeLine->SetLabel("Welcome to use " + Global::AppTitle);
+    welcomeLine->SetLabel(_("Welcome to use ") + Global::AppTitle);
     wxTextValidator validator(wxFILTER_EXCLUDE_CHAR_LIST);
     validator.SetCharExcludes(PlanNameFilter::kExcluded);
     planName->SetValidator(validator);

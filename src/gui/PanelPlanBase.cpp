@@ -1,6 +1,7 @@
 #include "gui/PanelPlanBase.h"
 
 #include "gui/AccessibleName.h"
+#include "gui/CaptionedBox.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>
@@ -46,7 +47,7 @@ PanelPlanBase::PanelPlanBase(wxWindow* parent)
     AccessibleName::Set(planFile, _("Plan file"));
     planBrowse = NamedButton(this, _("Browse..."), _("Choose the plan file to continue"));
 
-    auto* cleanBox = new wxStaticBoxSizer(wxVERTICAL, this, _("Film Clean"));
+    auto* cleanBox = CaptionedBox::Make(this, _("Film Clean"));
     cleanButton = NamedButton(cleanBox->GetStaticBox(), _("Start"), _("Clean the film path (no film loaded)"));
     cleanBox->Add(cleanButton, wxSizerFlags().Border(wxALL, gap));
     startButton = NamedButton(this, _("Start Your Plan"), _("Create or continue the plan and go to film capture"));

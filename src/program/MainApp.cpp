@@ -66,6 +66,8 @@ bool MainApp::OnInit()
         return FailToConnect();
 
     auto* dialog = new MainDialog(nullptr);
+    if (m_options.checkLayout)
+        dialog->CheckLayoutOfEachPage();
     m_services.Refresh();
     SetTopWindow(dialog);
     dialog->Show();

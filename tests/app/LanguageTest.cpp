@@ -94,6 +94,17 @@ INSTANTIATE_TEST_SUITE_P(Choices, FirstStartTest,
                                          FirstStart{"Cancel", -1, 0}),
                          [](const testing::TestParamInfo<FirstStart>& info) { return info.param.name; });
 
+// Before any test that adds the build's catalogs to the process-wide lookup path: every
+// language of the table ships one there.
+TEST_F(LanguageTest, MissingCatalogIsRecordedAndStartUpGoesOn)
+{
+    Global::g_settings.languageId = 95;  // Greek, with no catalog where the program looks
+    EXPECT_TRUE(Choose(-1));
+    const std::string greek = wxLocale::GetLanguageInfo(wxLANGUAGE_GREEK)->CanonicalName.utf8_string();
+    EXPECT_TRUE(log.Contains(CatalogRecord(greek))) << testing::PrintToString(log.messages);
+    EXPECT_EQ("Language", wxGetTranslation("Language"));
+}
+
 TEST_F(LanguageTest, GermanCatalogTranslates)
 {
     Global::g_paths.programDir = KADRIX_BUILD_DIR;
@@ -101,16 +112,7 @@ TEST_F(LanguageTest, GermanCatalogTranslates)
     ASSERT_TRUE(Choose(-1));
     EXPECT_EQ(0, g_dialogCalls);
     EXPECT_TRUE(log.messages.empty()) << testing::PrintToString(log.messages);
-    EXPECT_EQ(wxString::FromUTF8("Bitte Sprache wählen:"), wxGetTranslation("Please choose language:"));
-}
-
-TEST_F(LanguageTest, MissingCatalogIsRecordedAndStartUpGoesOn)
-{
-    Global::g_settings.languageId = 95;  // Greek: no catalog is shipped
-    EXPECT_TRUE(Choose(-1));
-    const std::string greek = wxLocale::GetLanguageInfo(wxLANGUAGE_GREEK)->CanonicalName.utf8_string();
-    EXPECT_TRUE(log.Contains(CatalogRecord(greek))) << testing::PrintToString(log.messages);
-    EXPECT_EQ("Language", wxGetTranslation("Language"));
+    EXPECT_EQ(wxString::FromUTF8("Beenden"), wxGetTranslation("Exit"));
 }
 
 TEST_F(LanguageTest, UnknownStoredNumberIsRecordedAsUnknown)

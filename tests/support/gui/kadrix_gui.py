@@ -479,3 +479,17 @@ class ProgramTestCase(unittest.TestCase):
     def use_build(cls, build_dir):
         cls.build_dir = os.path.abspath(build_dir)
         cls.shots = os.environ.get("KADRIX_GUI_SHOTS", os.path.join(cls.build_dir, "tests", "gui-shots"))
+
+
+def main(usage):
+    """Runs the test cases of the calling script: `--build BUILD_DIR [TestCase.test_name ...]`."""
+    args = sys.argv[1:]
+    if "--build" not in args:
+        print(usage, file=sys.stderr)
+        return 2
+    at = args.index("--build")
+    ProgramTestCase.use_build(args[at + 1])
+    del args[at:at + 2]
+    ensure_session_bus()
+    program = unittest.main(argv=[sys.argv[0]] + args, exit=False, verbosity=2, warnings="ignore")
+    return 0 if program.result.wasSuccessful() else 1
