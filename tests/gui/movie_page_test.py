@@ -233,22 +233,39 @@ class MoviePageTest(kg.ProgramTestCase):
         self.assertEqual(("mjpeg", 1920, 1080, True), (codec, width, height, clean))
         self.assertTrue(0 < frames < 598, frames)
 
-    def test_a_plan_without_frames_and_back(self):
+    def test_an_empty_plan_and_a_plan_folder_removed_while_shown(self):
         app = self.start_kadrix(scenario={"film": {"loaded": 1}})
-        plan_dir = os.path.join(app.dir, "Films", "empty")
-        os.makedirs(plan_dir)
-        with open(os.path.join(plan_dir, "plan.ini"), "w", encoding="utf-8") as f:
+        empty_dir = os.path.join(app.dir, "Films", "empty")
+        os.makedirs(empty_dir)
+        with open(os.path.join(empty_dir, "plan.ini"), "w", encoding="utf-8") as f:
             f.write("PlanName=empty\nFrameRate=1\nFrameCounter=0\nDirCounter=0\n")
-        page = self.open_movie_page(app, os.path.join(plan_dir, "plan.ini"))
+        page = self.open_movie_page(app, os.path.join(empty_dir, "plan.ini"))
         self.assertFalse(app.is_enabled(page["Play"]))
         self.assertFalse(app.is_enabled(page["Combine"]))
         self.assertTrue(app.is_checked(app.find("radio button", "24 Frames/Sec.")))
         self.shot(app, "movie-empty")
+        # Back leads to film capture, whose Next shows the page again.
         app.click_node(page["Back"])
-        app.find("push button", "Next")
+        app.click("push button", "Next")
+        app.wait_enabled(page["Finish"])
+        app.click_node(page["Finish"])
+        app.find("push button", "Start Your Plan")
+
+        # The plan folder goes away while its page is shown: black frames, a failed
+        # combine with its message, and the window goes on.
+        plan_dir = self.plan_copy(app)
+        page = self.open_movie_page(app, os.path.join(plan_dir, "plan.ini"))
+        shutil.rmtree(plan_dir)
+        app.click_node(page["Play"])
+        self.wait_played_out(app, page)
+        app.click_node(page["Combine"])
+        app.answer("No", contains="keep the individual image files")
+        app.answer("OK", contains="Combine failed!", timeout=120)
+        self.assertFalse(os.path.exists(plan_dir), "nothing made in a removed plan folder")
+        app.click_node(page["Finish"])
+        app.find("push button", "Start Your Plan")
         app.click("push button", "Exit")
         self.assertEqual(0, app.wait_exit(30), app.error_output())
-
 
 def main():
     args = sys.argv[1:]
