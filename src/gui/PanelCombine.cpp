@@ -24,6 +24,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -163,18 +164,16 @@ void PanelCombine::OnPaintPreview(wxPaintEvent&)
     dc.Clear();
     const wxSize area = preview->GetClientSize();
     PreviewLoader::Picture ready;
-    if (m_loader->Find(m_playback.Index(), area, ready) && ready.image != m_shown.image) {
+    const bool found = m_loader->Find(m_playback.Index(), area, ready);
+    if (found && (ready.index != m_shown.index || ready.image != m_shown.image || ready.area != m_shown.area)) {
         m_shown = ready;
-        m_shownBitmap = wxBitmap();
+        m_shownBitmap = wxBitmap();  // a missing or unreadable frame stays black
         if (ready.image) {
             const STImage& picture = *ready.image;
             // The loader's pixels are only read: the image borrows them for the copy.
-            wxImage image(picture.width, picture.height, const_cast<unsigned char*>(picture.data), true);
+            wxImage image(picture.width, picture.height, picture.data, true);
             m_shownBitmap = wxBitmap(image);
         }
-    } else if (ready.index >= 0 && !ready.image) {
-        m_shown = ready;  // missing or unreadable: black
-        m_shownBitmap = wxBitmap();
     }
     // Until the frame due is ready the one before stays (a dropped frame, not a pause).
     if (m_shownBitmap.IsOk() && m_shown.area == area)
@@ -277,7 +276,10 @@ bool PanelCombine::Closing() const
 CombineCallbacks PanelCombine::WindowCallbacks(wxProgressDialog& progress)
 {
     CombineCallbacks callbacks;
-    callbacks.progress = [this, &progress](int frame, int) { return progress.Update(frame, wxString()) && !Closing(); };
+    // A frame file that appeared after the dialog was made must not push it past its end.
+    callbacks.progress = [this, &progress](int frame, int) {
+        return progress.Update(std::min(frame, progress.GetRange()), wxString()) && !Closing();
+    };
     callbacks.continueWhenDiskFull = [this] {
         return !Closing() && wxMessageBox(wxGetTranslation(MovieCombiner::kDiskFullQuestion), Global::AppTitle,
                                           wxYES_NO | wxICON_INFORMATION | wxCENTRE, this) == wxYES;

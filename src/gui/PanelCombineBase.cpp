@@ -42,6 +42,7 @@ PanelCombineBase::PanelCombineBase(wxWindow* parent)
     wxWindow* box = group->GetStaticBox();
     preview = new wxWindow(box, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(320, 240)), wxFULL_REPAINT_ON_RESIZE);
     preview->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    preview->DisableFocusFromKeyboard();  // a picture, not a tab stop
     AccessibleName::Set(preview, _("Preview"));
     positionSlider = new wxSlider(box, wxID_ANY, 0, 0, 1);
     AccessibleName::Set(positionSlider, _("Position"));

@@ -119,16 +119,16 @@ class MoviePageTest(kg.ProgramTestCase):
     # ---- runs ------------------------------------------------------------------------
 
     def test_playback_then_a_split_movie_at_720p_and_finish(self):
-        os.environ["KADRIX_SPLIT_1GB_BYTES"] = "120000"
+        os.environ["KADRIX_SPLIT_1GB_BYTES"] = "1500000"
         self.addCleanup(os.environ.pop, "KADRIX_SPLIT_1GB_BYTES", None)
         app = self.start_kadrix(scenario={"film": {"loaded": 1}})
-        plan_dir = self.plan_copy(app, frames=40)
+        plan_dir = self.plan_copy(app, frames=120)
         plan_file = os.path.join(plan_dir, "plan.ini")
         page = self.open_movie_page(app, plan_file)
 
-        # 40 frames at 18 per second: 39 x 1000 / 18 ms.
-        self.assertIn("00:00:02", self.labels(app))
-        self.assertEqual(39, self.slider(app).maximumValue)
+        # 120 frames at 18 per second: 119 x 1000 / 18 ms.
+        self.assertIn("00:00:06", self.labels(app))
+        self.assertEqual(119, self.slider(app).maximumValue)
         self.assertTrue(app.is_enabled(page["Play"]))
         self.assertFalse(app.is_enabled(page["Pause"]))
         self.assertFalse(app.is_enabled(page["Stop"]))
@@ -141,13 +141,13 @@ class MoviePageTest(kg.ProgramTestCase):
         app.wait_enabled(page["Pause"])
         self.assertFalse(app.is_enabled(page["Combine"]), "no combine while playing")
         kg.wait_for("playback moving", lambda: self.slider(app).currentValue >= 5)
-        self.shot(app, "movie-playing")
         app.click_node(page["Pause"])
         app.wait_enabled(page["Play"])
         paused = self.slider(app).currentValue
         self.assertGreater(paused, 0)
         self.assertTrue(app.is_enabled(page["Stop"]))
         self.assertTrue(app.is_enabled(page["Combine"]))
+        self.shot(app, "movie-paused")
         app.click_node(page["Stop"])
         kg.wait_for("the slider back at 0", lambda: self.slider(app).currentValue == 0)
         self.assertFalse(app.is_enabled(page["Stop"]))
@@ -155,14 +155,14 @@ class MoviePageTest(kg.ProgramTestCase):
         # At the last frame Play starts from 0 and plays out to the end, then stops at 0.
         app.click_node(app.find("slider", "Position"))
         app.key("End")
-        kg.wait_for("the slider at the last frame", lambda: self.slider(app).currentValue == 39)
+        kg.wait_for("the slider at the last frame", lambda: self.slider(app).currentValue == 119)
         app.click_node(page["Play"])
-        kg.wait_for("playback from the start", lambda: 0 < self.slider(app).currentValue < 39)
+        kg.wait_for("playback from the start", lambda: 0 < self.slider(app).currentValue < 119)
         self.wait_played_out(app, page)
 
         # 24 frames per second for the movie, written to the plan.
         app.click("radio button", "24 Frames/Sec.")
-        kg.wait_for("the shorter total", lambda: "00:00:01" in self.labels(app))
+        kg.wait_for("the shorter total", lambda: "00:00:04" in self.labels(app))
         app.click("radio button", "720p")
         app.click("combo box", "Split Size")
         app.click("menu item", "1GB")
@@ -180,14 +180,14 @@ class MoviePageTest(kg.ProgramTestCase):
             codec, width, height, rate, frames, clean = probe(part)
             self.assertEqual(("mjpeg", 1280, 720, "24/1", True), (codec, width, height, rate, clean), part)
             total += frames
-        self.assertEqual(40, total)
-        self.assertEqual(40, len(frame_files(plan_dir)), "Yes keeps the frame files")
+        self.assertEqual(120, total)
+        self.assertEqual(120, len(frame_files(plan_dir)), "Yes keeps the frame files")
 
         app.click_node(page["Finish"])
         app.find("push button", "Start Your Plan")
         saved = read_plan(plan_file)
         self.assertEqual("1", saved["FrameRate"])
-        self.assertEqual("40", saved["FrameCounter"])
+        self.assertEqual("120", saved["FrameCounter"])
         app.click("push button", "Exit")
         self.assertEqual(0, app.wait_exit(30), app.error_output())
 
