@@ -8,6 +8,7 @@
 #include "gui/BoundedWait.h"
 #include "gui/IPanelEvents.h"
 #include "gui/LayoutCheck.h"
+#include "gui/PanelCombine.h"
 #include "gui/PanelPlaceholder.h"
 #include "gui/PanelPlan.h"
 #include "plan/CurrentPlan.h"
@@ -109,9 +110,9 @@ void MainDialog::Connect()
 
 void MainDialog::CreatePanels()
 {
-    auto* movie = new PanelPlaceholder(this, _("Movie"));
+    auto* movie = new PanelCombine(this);
     m_switcher.Place(PanelSwitcher::kMovie, movie, movie);
-    auto* capture = new PanelPlaceholder(this, _("Film capture"));
+    auto* capture = new PanelPlaceholder(this, _("Film capture"), PanelSwitcher::kMovie);
     m_switcher.Place(PanelSwitcher::kFilmCapture, capture, capture);
     auto* plan = new PanelPlan(this);
     m_switcher.Place(PanelSwitcher::kPlan, plan, plan);

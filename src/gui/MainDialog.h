@@ -39,6 +39,8 @@ public:
     int ShownSlot() const { return m_switcher.Shown(); }
     // The film capture page takes Exit out of use while a capture runs.
     void EnableExit(bool enable);
+    // A close arrived while a page held the window open (a page's loop should end).
+    bool CloseWaiting() const { return m_closeWaiting; }
     // The digitizer did not answer while the window was built.
     bool IsOffline() const { return m_offline; }
     // Test aid: once each page is shown, its clipped controls go to standard error.

@@ -1,5 +1,6 @@
-// A page that holds a slot until its real page is built: a centred title and nothing
-// else. It takes part in the page events like any page and does nothing with them.
+// A page that holds a slot until its real page is built: a centred title and, when
+// given a slot, a "Next" button that shows that slot. It takes part in the page events
+// like any page and does nothing with them.
 #pragma once
 
 #include "gui/IPanelEvents.h"
@@ -8,7 +9,8 @@
 
 class PanelPlaceholder : public wxPanel, public IPanelEvents {
 public:
-    PanelPlaceholder(wxWindow* parent, const wxString& title);
+    // nextSlot: the slot "Next" leads to; no button when it is -1.
+    PanelPlaceholder(wxWindow* parent, const wxString& title, int nextSlot = -1);
 
     void OnPanelShown() override {}
     void OnAppClosing() override {}

@@ -1,4 +1,6 @@
-// A plain, non-recursive mutex for guarding shared pictures. Lock waits without limit.
+// A re-entrant mutex for guarding shared pictures: the thread that holds it may lock it
+// again (a paint that arrives while the same thread combines a frame), and must unlock
+// it as often as it locked it. Lock waits without limit.
 #pragma once
 
 #include <mutex>
@@ -10,8 +12,10 @@ public:
     STMutex& operator=(const STMutex&) = delete;
 
     void Lock();
+    // False, at once, when another thread holds it.
+    bool TryLock();
     void Unlock();
 
 private:
-    std::mutex m_mutex;
+    std::recursive_mutex m_mutex;
 };

@@ -4,6 +4,7 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 SplitMovieWriter::SplitMovieWriter(const CombineJob& job) : m_job(job) {}
 
@@ -74,10 +75,13 @@ bool SplitMovieWriter::StartNextPart()
     if (!ClosePart())
         return false;
     if (m_part == 0) {
-        // The unnumbered file becomes part 00; when that fails it keeps its name.
+        // The unnumbered file becomes part 00. An older movie's part 00 is never replaced:
+        // the first part then keeps the plain name.
         const wxString numbered = MoviePath(m_job.planFolder, m_job.planName, 0);
-        if (wxRenameFile(m_movies.back(), numbered, true))
+        if (!wxFileExists(numbered) && !wxDirExists(numbered) && wxRenameFile(m_movies.back(), numbered, false))
             m_movies.back() = numbered;
+        else
+            wxLogStatus("SplitMovieWriter: %s is kept; the first part stays %s", numbered, m_movies.back());
     }
     ++m_part;
     return OpenPart(MoviePath(m_job.planFolder, m_job.planName, m_part));

@@ -44,6 +44,10 @@ class LanguagesTest(kg.ProgramTestCase):
         self.assertEqual(["fits"], self.page_report(app, 2), f"{lang}: the film capture page")
         self.shot(app, f"language-{lang}-capture")
 
+        app.click("push button", _("Next"))
+        self.assertEqual(["fits"], self.page_report(app, 1), f"{lang}: the movie page")
+        self.shot(app, f"language-{lang}-movie")
+
     def test_german_greek_and_japanese_layouts_hold(self):
         for lang in LANGUAGES:
             with self.subTest(language=lang):

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <vector>
 
@@ -345,4 +346,29 @@ TEST(STMutexTest, AutoMutexUnlocksOnEveryExit)
     EXPECT_EQ(guarded(false), 2);
     mutex.Lock();  // would hang if a lock had leaked
     mutex.Unlock();
+}
+
+// A thread that holds the mutex may take it again (a paint inside a combine step on the
+// GUI thread); other threads stay out until every lock of the holder is released.
+TEST(STMutexTest, HolderLocksAgainAndOthersWaitForTheLastUnlock)
+{
+    STMutex mutex;
+    const auto otherThreadGetsIt = [&mutex] {
+        return std::async(std::launch::async, [&mutex] {
+                   const bool got = mutex.TryLock();
+                   if (got)
+                       mutex.Unlock();
+                   return got;
+               })
+            .get();
+    };
+    mutex.Lock();
+    {
+        mutex.Lock();
+        STAutoMutex inner(&mutex);
+        EXPECT_FALSE(otherThreadGetsIt());
+    }
+    EXPECT_FALSE(otherThreadGetsIt()) << "the outer lock is still held";
+    mutex.Unlock();
+    EXPECT_TRUE(otherThreadGetsIt());
 }

@@ -1,10 +1,12 @@
 #include "movie/MovieCombiner.h"
 #include "MovieProbe.h"
+#include "LogCapture.h"
 #include "PlanOnDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -129,6 +131,26 @@ TEST_F(MovieCombinerTest, SplitPartsAreNumberedAndTheFirstIsRenamed)
     EXPECT_EQ(MoviesInFolder(plan.Folder()), expected);
     for (const std::string& movie : expected)
         EXPECT_TRUE(IsReadableMovie(movie, 160, 90, 18, 1));
+}
+
+// An older movie's first part is never overwritten by the rename of the new first part.
+TEST_F(MovieCombinerTest, SplitKeepsThePlainNameWhenAnOlderFirstPartExists)
+{
+    AddFrames(3);
+    std::ofstream(plan.MoviePath("00")) << "an older movie";
+    CombineJob job = plan.Job(3);
+    job.splitLimit = 1;
+    MovieCombiner combiner(job);
+    LogCapture log;
+    ASSERT_TRUE(combiner.CombineToAvi(160, 90)) << combiner.Result().detail;
+    EXPECT_EQ(Utf8(combiner.Result().movies),
+              (std::vector<std::string>{plan.MoviePath(), plan.MoviePath("01"), plan.MoviePath("02")}));
+    std::ifstream old(plan.MoviePath("00"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "an older movie");
+    for (const std::string& movie : Utf8(combiner.Result().movies))
+        EXPECT_TRUE(IsReadableMovie(movie, 160, 90, 18, 1));
+    EXPECT_TRUE(log.Contains("SplitMovieWriter: " + plan.MoviePath("00") + " is kept; the first part stays " +
+                             plan.MoviePath()));
 }
 
 TEST_F(MovieCombinerTest, SplitLimitIsCheckedBeforeEachFrame)

@@ -1,0 +1,23 @@
+// The clock of the movie page's playback: which frame is due at a moment. Frames follow
+// the time since play started, so a late tick (slow disk, busy machine) skips frames
+// instead of slowing the film down.
+#pragma once
+
+#include <chrono>
+
+class PlaybackClock {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // The playback timer's period: 55 ms for the choice 0 (18 frames per second), else 41 ms.
+    static int TimerMs(int frameRate) { return frameRate == 0 ? 55 : 41; }
+
+    void Start(int firstFrame, int fps, Clock::time_point now);
+    // firstFrame + the whole frames elapsed since Start.
+    int FrameAt(Clock::time_point now) const;
+
+private:
+    int m_first = 0;
+    int m_fps = 18;
+    Clock::time_point m_start{};
+};

@@ -1,0 +1,243 @@
+// The movie page's rules without the page: the playback clock and the play, pause and
+// stop rules with the time labels, the keep question before a combine, and the preview
+// loader that makes the pictures the page draws.
+#include "PlanOnDisk.h"
+#include "gui/KeepQuestion.h"
+#include "gui/PlaybackClock.h"
+#include "gui/PreviewLoader.h"
+#include "gui/PreviewPlayback.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+
+namespace {
+using namespace std::chrono_literals;
+using TimePoint = PlaybackClock::Clock::time_point;
+const TimePoint t0{std::chrono::seconds(1000)};
+
+struct TimeCase {
+    int frames;
+    int frameRate;
+    int index;
+    const char* current;
+    const char* total;
+};
+
+TEST(PreviewPlaybackTest, TimeLabelsFollowTheFrameRateChoice)
+{
+    const TimeCase cases[] = {
+        {100, 0, 0, "00:00:00", "00:00:05"},     // 99 x 1000 / 18 = 5500 ms
+        {100, 1, 99, "00:00:04", "00:00:04"},    // 4125 ms at 24
+        {100, 7, 48, "00:00:02", "00:00:04"},    // any choice but 0 is 24
+        {64801, 0, 64800, "01:00:00", "01:00:00"},
+        {1, 0, 0, "00:00:00", "00:00:00"},
+        {0, 0, 0, "00:00:00", "00:00:00"},       // no frames: never a negative time
+    };
+    for (const TimeCase& c : cases) {
+        PreviewPlayback playback;
+        playback.Reset(c.frames);
+        playback.SetFrameRate(c.frameRate, t0);
+        playback.Seek(c.index, t0);
+        EXPECT_EQ(playback.CurrentText(), c.current) << c.frames << " frames, choice " << c.frameRate;
+        EXPECT_EQ(playback.TotalText(), c.total) << c.frames << " frames, choice " << c.frameRate;
+    }
+}
+
+TEST(PlaybackClockTest, TimerPeriodAndFramesDueFollowTheRate)
+{
+    EXPECT_EQ(PlaybackClock::TimerMs(0), 55);
+    EXPECT_EQ(PlaybackClock::TimerMs(1), 41);
+    PlaybackClock clock;
+    clock.Start(10, 24, t0);
+    EXPECT_EQ(clock.FrameAt(t0 - 5s), 10);
+    EXPECT_EQ(clock.FrameAt(t0 + 41ms), 10);
+    EXPECT_EQ(clock.FrameAt(t0 + 42ms), 11);
+    EXPECT_EQ(clock.FrameAt(t0 + 1s), 34);
+    clock.Start(0, 18, t0);
+    EXPECT_EQ(clock.FrameAt(t0 + 10s), 180);
+    EXPECT_EQ(clock.FrameAt(t0 + 24h), 1555200);
+    EXPECT_EQ(clock.FrameAt(t0 + 24h * 365 * 10), std::numeric_limits<int>::max()) << "no overflow";
+}
+
+TEST(PreviewPlaybackTest, PlayPauseAndStop)
+{
+    PreviewPlayback playback;
+    playback.Reset(0);
+    EXPECT_FALSE(playback.Play(t0)) << "nothing to play";
+    EXPECT_EQ(playback.State(), PreviewPlayback::Mode::kStopped);
+
+    playback.Reset(50);
+    playback.SetFrameRate(1, t0);
+    EXPECT_EQ(playback.TimerMs(), 41);
+    ASSERT_TRUE(playback.Play(t0));
+    EXPECT_TRUE(playback.Tick(t0 + 20ms));
+    EXPECT_EQ(playback.Index(), 0) << "too early for frame 1";
+    EXPECT_TRUE(playback.Tick(t0 + 84ms));
+    EXPECT_EQ(playback.Index(), 2);
+    playback.Pause();
+    EXPECT_EQ(playback.State(), PreviewPlayback::Mode::kPaused);
+    EXPECT_FALSE(playback.Tick(t0 + 2s)) << "a tick after pause moves nothing";
+    EXPECT_EQ(playback.Index(), 2);
+    // Play goes on from the paused frame, on a new clock.
+    ASSERT_TRUE(playback.Play(t0 + 10s));
+    EXPECT_TRUE(playback.Tick(t0 + 10s + 42ms));
+    EXPECT_EQ(playback.Index(), 3);
+    playback.Stop();
+    EXPECT_EQ(playback.Index(), 0);
+    EXPECT_EQ(playback.State(), PreviewPlayback::Mode::kStopped);
+}
+
+// A tick that comes late (slow disk, busy machine) skips to the frame due: the film keeps
+// its length in time instead of slowing down.
+TEST(PreviewPlaybackTest, LateTicksDropFramesAndTheEndStopsAtZero)
+{
+    PreviewPlayback playback;
+    playback.Reset(30);
+    playback.SetFrameRate(0, t0);
+    ASSERT_TRUE(playback.Play(t0));
+    EXPECT_TRUE(playback.Tick(t0 + 500ms));
+    EXPECT_EQ(playback.Index(), 9);
+    EXPECT_TRUE(playback.Tick(t0 + 1s));
+    EXPECT_EQ(playback.Index(), 18);
+    EXPECT_TRUE(playback.Tick(t0 + 1h));
+    EXPECT_EQ(playback.Index(), 29) << "never past the last frame";
+    EXPECT_FALSE(playback.Tick(t0 + 1h + 55ms)) << "the last frame had its tick";
+    EXPECT_EQ(playback.Index(), 0);
+    EXPECT_EQ(playback.State(), PreviewPlayback::Mode::kStopped);
+
+    // Play at the last frame starts again at 0; the slider's value is kept within the frames.
+    playback.Seek(1000, t0);
+    EXPECT_EQ(playback.Index(), 29);
+    ASSERT_TRUE(playback.Play(t0));
+    EXPECT_EQ(playback.Index(), 0);
+    playback.Seek(-4, t0);
+    EXPECT_EQ(playback.Index(), 0);
+}
+
+struct KeepCase {
+    KeepQuestion::Answer answer;
+    int combineNoDel;
+    bool combine;
+    bool deleteFrames;
+    bool savePlan;
+};
+
+TEST(KeepQuestionTest, EachAnswerWithAndWithoutCombineNoDel)
+{
+    using A = KeepQuestion::Answer;
+    const KeepCase cases[] = {
+        {A::kYes, 0, true, false, true},
+        {A::kNo, 0, true, true, true},
+        {A::kCancel, 0, false, false, false},
+        {A::kYes, 1, true, false, false},
+        {A::kNo, 1, true, false, false},  // the frames stay and the plan file is not written
+        {A::kCancel, 1, false, false, false},
+        {A::kNo, 2, true, true, true},     // only 1 switches deletion off
+    };
+    for (const KeepCase& c : cases) {
+        const KeepQuestion::Outcome outcome = KeepQuestion::After(c.answer, c.combineNoDel);
+        const auto row = testing::Message() << "answer " << static_cast<int>(c.answer) << ", CombineNoDel "
+                                            << c.combineNoDel;
+        EXPECT_EQ(outcome.combine, c.combine) << row;
+        EXPECT_EQ(outcome.deleteFrames, c.deleteFrames) << row;
+        EXPECT_EQ(outcome.savePlan, c.savePlan) << row;
+    }
+}
+
+TEST(KeepQuestionTest, SizeTextAndTheQuestionNameTheRealFolder)
+{
+    EXPECT_EQ(KeepQuestion::SizeText(0), "0.00MB");
+    EXPECT_EQ(KeepQuestion::SizeText(3u << 20), "3.00MB");
+    EXPECT_EQ(KeepQuestion::SizeText(1ull << 30), "1024.00MB") << "exactly 1 GB is not more than 1";
+    EXPECT_EQ(KeepQuestion::SizeText((1ull << 30) + (1ull << 29)), "1.50GB");
+    EXPECT_EQ(KeepQuestion::SizeText(5000ull << 30), "5000.00GB");
+
+    const wxString text = KeepQuestion::Text("/home/ann/Films/Trip", 3u << 20);
+    EXPECT_TRUE(text.StartsWith("The Video will be created. Do you wish to keep the individual image files?\n"));
+    EXPECT_NE(text.Find("They are stored in the directory /home/ann/Films/Trip\n"), wxNOT_FOUND) << text;
+    EXPECT_TRUE(text.EndsWith("They are currently using 3.00MB of hard disk space.")) << text;
+    EXPECT_EQ(text.Find("C:\\"), wxNOT_FOUND);
+}
+
+// Waits until the loader has made the wanted pictures; the limit only guards a hang.
+class LoaderWatch {
+public:
+    std::function<void()> Ready()
+    {
+        return [this] {
+            std::lock_guard<std::mutex> hold(m_lock);
+            ++m_made;
+            m_changed.notify_all();
+        };
+    }
+    bool WaitFor(int made)
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        return m_changed.wait_for(hold, 60s, [&] { return m_made >= made; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_made = 0;
+};
+
+TEST(PreviewLoaderTest, FitsFramesAndMarksMissingOrDamagedOnesBlack)
+{
+    PlanOnDisk plan;
+    const wxString wide = wxString::FromUTF8(plan.AddFrame(0, 160, 120));
+    const wxString tall = wxString::FromUTF8(plan.AddFrame(1, 60, 120));
+    const wxString garbage = wxString::FromUTF8(plan.AddRawFrame(2, "not a picture at all"));
+    LoaderWatch watch;
+    PreviewLoader loader(watch.Ready());
+    const wxSize area(100, 100);
+    loader.Want({{0, wide}, {1, tall}, {2, garbage}, {3, wxString()}}, area);
+    ASSERT_TRUE(watch.WaitFor(4));
+
+    PreviewLoader::Picture picture;
+    ASSERT_TRUE(loader.Find(0, area, picture));
+    EXPECT_EQ(picture.place, wxRect(0, 12, 100, 75));
+    ASSERT_TRUE(picture.image);
+    EXPECT_EQ(picture.image->width, 100);
+    EXPECT_EQ(picture.image->channels, 3);
+    ASSERT_TRUE(loader.Find(1, area, picture));
+    EXPECT_EQ(picture.place, wxRect(25, 0, 50, 100));
+    for (int n : {2, 3}) {
+        ASSERT_TRUE(loader.Find(n, area, picture)) << n;
+        EXPECT_FALSE(picture.image) << "frame " << n << " is drawn black";
+    }
+    EXPECT_FALSE(loader.Find(0, wxSize(200, 100), picture)) << "made for another area";
+
+    // A new frame list forgets the pictures of the old one.
+    loader.Clear();
+    EXPECT_FALSE(loader.Find(0, area, picture));
+    loader.Want({{0, tall}}, area);
+    ASSERT_TRUE(watch.WaitFor(5));
+    ASSERT_TRUE(loader.Find(0, area, picture));
+    EXPECT_EQ(picture.place, wxRect(25, 0, 50, 100));
+}
+
+TEST(PreviewLoaderTest, KeepsOnlyTheNewestPicturesAndStopsCleanly)
+{
+    PlanOnDisk plan;
+    std::vector<PreviewLoader::Wish> wishes;
+    const int count = static_cast<int>(PreviewLoader::kKeep) + 4;
+    for (int n = 0; n < count; ++n)
+        wishes.emplace_back(n, wxString::FromUTF8(plan.AddFrame(n, 32, 24)));
+    LoaderWatch watch;
+    PreviewLoader loader(watch.Ready());
+    loader.Want(wishes, wxSize(64, 48));
+    ASSERT_TRUE(watch.WaitFor(count));
+    PreviewLoader::Picture picture;
+    EXPECT_FALSE(loader.Find(0, wxSize(64, 48), picture));
+    EXPECT_TRUE(loader.Find(count - 1, wxSize(64, 48), picture));
+    // Wishes still open when it stops are dropped; nothing waits on them.
+    loader.Want(wishes, wxSize(10, 10));
+    loader.Stop();
+    loader.Want(wishes, wxSize(12, 12));
+}
+}
