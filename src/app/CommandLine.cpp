@@ -8,17 +8,18 @@ namespace {
 constexpr char kVirtual[] = "--virtual-digitizer";
 constexpr char kExitAfter[] = "--exit-after-ms=";
 constexpr char kServiceDialog[] = "--service-dialog";
+constexpr char kFreeSpace[] = "--free-space-gib=";
 
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool ParseMs(const std::string& text, int& ms)
+bool ParseNumber(const std::string& text, int& value)
 {
     if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
         return false;
-    ms = std::stoi(text);
+    value = std::stoi(text);
     return true;
 }
 
@@ -43,8 +44,13 @@ bool CommandLine::Parse(const std::vector<std::string>& args, std::string& error
         } else if (arg == kServiceDialog) {
             serviceDialog = true;
         } else if (StartsWith(arg, kExitAfter)) {
-            if (!ParseMs(arg.substr(sizeof kExitAfter - 1), exitAfterMs)) {
+            if (!ParseNumber(arg.substr(sizeof kExitAfter - 1), exitAfterMs)) {
                 error = "'" + arg + "' needs a number of milliseconds";
+                return false;
+            }
+        } else if (StartsWith(arg, kFreeSpace)) {
+            if (!ParseNumber(arg.substr(sizeof kFreeSpace - 1), freeSpaceGiB)) {
+                error = "'" + arg + "' needs a number of GiB";
                 return false;
             }
         } else {
@@ -64,8 +70,9 @@ void CommandLine::Apply() const
 std::string CommandLine::Usage(const std::string& program)
 {
     return "Usage: " + program +
-           " [--virtual-digitizer[=SCENARIO]] [--service-dialog] [--exit-after-ms=N]\n"
+           " [--virtual-digitizer[=SCENARIO]] [--service-dialog] [--exit-after-ms=N] [--free-space-gib=N]\n"
            "  --virtual-digitizer[=SCENARIO]  run on the virtual digitizer, optionally with a scenario file\n"
            "  --service-dialog                open the digitizer's service dialog over the main window\n"
-           "  --exit-after-ms=N               test aid: answer message boxes with OK and close after N ms\n";
+           "  --exit-after-ms=N               test aid: answer message boxes with OK and close after N ms\n"
+           "  --free-space-gib=N              test aid: disk checks read N GiB free\n";
 }

@@ -7,6 +7,7 @@
 #include "gui/AboutText.h"
 #include "gui/BoundedWait.h"
 #include "gui/IPanelEvents.h"
+#include "gui/PanelFilmCapture.h"
 #include "gui/PanelPlaceholder.h"
 #include "gui/PanelPlan.h"
 #include "plan/CurrentPlan.h"
@@ -110,7 +111,7 @@ void MainDialog::CreatePanels()
 {
     auto* movie = new PanelPlaceholder(this, _("Movie"));
     m_switcher.Place(PanelSwitcher::kMovie, movie, movie);
-    auto* capture = new PanelPlaceholder(this, _("Film capture"));
+    auto* capture = new PanelFilmCapture(this, true);
     m_switcher.Place(PanelSwitcher::kFilmCapture, capture, capture);
     auto* plan = new PanelPlan(this);
     m_switcher.Place(PanelSwitcher::kPlan, plan, plan);
