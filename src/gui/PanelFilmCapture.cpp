@@ -191,6 +191,9 @@ void PanelFilmCapture::OnPanelShown()
     wxWindowDisabler disabled;
     wxBusyInfo busy(_("Initialize the digitizer, please wait..."), this);
     ResetPreview();
+    // Set while no graph is open: the streaming thread calls it for every preview picture.
+    if (ProgramCaptureServices* services = Services(); services && !shownOnce)
+        services->SetRepaint([this] { QueueRepaint(); });
     LenscoreDelegate& camera = Global::g_camera;
     if (!camera.StartPreview(Global::TheMainDialog, preview)) {
         SetCaptureState(CaptureUiState::Offline);

@@ -99,7 +99,7 @@ class MainWindowTest(kg.ProgramTestCase):
         app.absent("dialog", "About Lumivue KX")
 
         app.click_node(page["start"])
-        app.find("label", "Film capture")
+        app.find("toggle button", "Capture", timeout=30)
         app.find("label", "Holiday")  # the plan label
         plan_file = os.path.join(export, "Holiday", "plan.ini")
         self.assertEqual({"PlanName": "Holiday", "FrameRate": "0", "FrameCounter": "0", "DirCounter": "0"},
@@ -155,7 +155,7 @@ class MainWindowTest(kg.ProgramTestCase):
         os.rename(plan_file + ".away", plan_file)
 
         app.click_node(page["start"])
-        app.find("label", "Film capture")
+        app.find("toggle button", "Capture", timeout=30)
         app.find("label", name)
         self.exit_and_wait(app)
         saved = read_plan(plan_file)
@@ -234,7 +234,10 @@ class MainWindowTest(kg.ProgramTestCase):
         app.type_into(page["name"], "After unplug")
         app.wait_enabled(page["start"])
         app.click_node(page["start"])
-        app.find("label", "Film capture")
+        # The capture page cannot reach the digitizer: it says so and stays offline.
+        app.answer("OK", contains="can not connect with the digitizer")
+        self.assertFalse(app.is_enabled(app.find("toggle button", "Capture")))
+        self.assertFalse(app.is_enabled(app.find("push button", "Down")))
         self.exit_and_wait(app)
 
     def test_digitizer_gone_at_start_gives_an_offline_window(self):
