@@ -8,7 +8,7 @@ namespace {
 constexpr char kVirtual[] = "--virtual-digitizer";
 constexpr char kExitAfter[] = "--exit-after-ms=";
 constexpr char kServiceDialog[] = "--service-dialog";
-constexpr char kFreeSpace[] = "--free-space-gib=";
+constexpr char kFreeSpace[] = "--free-space-file=";
 
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
@@ -49,8 +49,9 @@ bool CommandLine::Parse(const std::vector<std::string>& args, std::string& error
                 return false;
             }
         } else if (StartsWith(arg, kFreeSpace)) {
-            if (!ParseNumber(arg.substr(sizeof kFreeSpace - 1), freeSpaceGiB)) {
-                error = "'" + arg + "' needs a number of GiB";
+            freeSpaceFile = arg.substr(sizeof kFreeSpace - 1);
+            if (freeSpaceFile.empty()) {
+                error = "'" + arg + "' needs a file";
                 return false;
             }
         } else {
@@ -70,9 +71,9 @@ void CommandLine::Apply() const
 std::string CommandLine::Usage(const std::string& program)
 {
     return "Usage: " + program +
-           " [--virtual-digitizer[=SCENARIO]] [--service-dialog] [--exit-after-ms=N] [--free-space-gib=N]\n"
+           " [--virtual-digitizer[=SCENARIO]] [--service-dialog] [--exit-after-ms=N] [--free-space-file=PATH]\n"
            "  --virtual-digitizer[=SCENARIO]  run on the virtual digitizer, optionally with a scenario file\n"
            "  --service-dialog                open the digitizer's service dialog over the main window\n"
            "  --exit-after-ms=N               test aid: answer message boxes with OK and close after N ms\n"
-           "  --free-space-gib=N              test aid: disk checks read N GiB free\n";
+           "  --free-space-file=PATH          test aid: disk checks read the free GiB from this file\n";
 }

@@ -6,7 +6,8 @@
 //                                   text goes to standard error) and the main window closes
 //                                   after N ms (after the service dialog has closed, when it
 //                                   is asked for), so an unattended run never waits for a click
-//   --free-space-gib=N              test aid: the capture page's disk checks read N GiB free
+//   --free-space-file=PATH          test aid: disk checks read the free GiB from this file
+//                                   (read again at every check), so a run can run out of space
 //   --help
 #pragma once
 
@@ -28,5 +29,5 @@ public:
     bool serviceDialog = false;
     std::string scenario;  // absolute path, empty for the default scenario
     int exitAfterMs = -1;  // -1: off
-    int freeSpaceGiB = -1;  // -1: off
+    std::string freeSpaceFile;  // empty: off
 };

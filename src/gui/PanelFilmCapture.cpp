@@ -43,6 +43,7 @@ constexpr int kFirmwareWithValue2001 = 8194;  // above this Back enables value 0
 constexpr int kBusyBit = 0x10;                // byte 146
 constexpr int kNoFilmBit = 0x01;              // byte 143
 constexpr std::chrono::milliseconds kWorkerPoll{10};
+constexpr int kReconnectTicks = 10;  // watch timer ticks between two attempts
 const wxRect kDefaultCrop0(400, 110, 1182, 868);
 const wxRect kDefaultCrop1(400, 1198, 1182, 868);
 
@@ -194,13 +195,22 @@ void PanelFilmCapture::OnPanelShown()
     // Set while no graph is open: the streaming thread calls it for every preview picture.
     if (ProgramCaptureServices* services = Services(); services && !shownOnce)
         services->SetRepaint([this] { QueueRepaint(); });
-    LenscoreDelegate& camera = Global::g_camera;
-    if (!camera.StartPreview(Global::TheMainDialog, preview)) {
+    shownOnce = true;
+    if (!OpenPreview()) {
         SetCaptureState(CaptureUiState::Offline);
         Tell(Global::AppTitle + _(" can not connect with the digitizer!"), Global::AppTitle,
              wxOK | wxICON_EXCLAMATION);
-        return;
     }
+}
+
+// The graph in preview mode with the page as its window, the default crop rectangles and
+// the exposure sent again; Ready once it runs.
+bool PanelFilmCapture::OpenPreview()
+{
+    LenscoreDelegate& camera = Global::g_camera;
+    if (!camera.StartPreview(Global::TheMainDialog, preview))
+        return false;
+    previewLost = false;
     if (IntakeBinding* binding = IntakeBinding::Active())
         binding->PreviewStarted();
     RestorePreview();
@@ -215,7 +225,19 @@ void PanelFilmCapture::OnPanelShown()
     OnAuto(click);
     frameConfirmed = false;
     SetCaptureState(CaptureUiState::Ready);
-    shownOnce = true;
+    return true;
+}
+
+// After an unplug, once a second while the page is shown and no run is ending: the
+// digitizer that comes back is previewed again without leaving the page.
+void PanelFilmCapture::TryReconnect()
+{
+    if (!previewLost || session || !IsShownOnScreen() || ++reconnectTicks < kReconnectTicks)
+        return;
+    reconnectTicks = 0;
+    Global::g_camera.CloseGraphAndWait();
+    if (Global::g_camera.RedetectDevice() && !OpenPreview())
+        Global::g_camera.CloseGraphAndWait();
 }
 
 // A run that Back, Next or closing stopped left the digitizer in capture mode: the page
@@ -252,8 +274,21 @@ void PanelFilmCapture::OnDeviceRemoved()
 {
     ResetPreview();
     SetCaptureState(CaptureUiState::Offline);
+    previewLost = true;
+    reconnectTicks = 0;
+    // A run ends with its own message: both are told one after the other once it has ended.
+    if (session) {
+        disconnectOwed = true;
+        return;
+    }
     // Told after the notification has been handled, not inside it.
-    CallAfter([this] { Tell(_("The digitizer is disconnected!"), _("Message"), wxOK | wxCENTRE); });
+    CallAfter([this] { TellDisconnected(); });
+}
+
+void PanelFilmCapture::TellDisconnected()
+{
+    disconnectOwed = false;
+    Tell(_("The digitizer is disconnected!"), _("Message"), wxOK | wxCENTRE);
 }
 
 void PanelFilmCapture::Tell(const wxString& text, const wxString& caption, long style)
@@ -730,8 +765,12 @@ void PanelFilmCapture::OnCaptureEvent(wxThreadEvent& event)
         owner.stopRequested.Set(true);
         Tell(_("The film is stuck!"), _("Message"), wxOK | wxCENTRE);
     }
+    // The message above runs a loop of its own: the run may have ended inside it, and then
+    // this event is older than what the page shows.
     if (code < 0)
         EndCapture(code);
+    else if (!session)
+        return;
     else if (code > 0)
         ShowCounter(code);
     else
@@ -750,6 +789,7 @@ void PanelFilmCapture::EndCapture(int code)
         session.reset();
     }
     elapsedValue->SetLabel(FormatDuration(elapsedSeconds * 1000LL));
+    ShowCounter(Global::g_plan.FrameCounter());
     elapsedTimer.Stop();
     ReleaseToggle();
     owner.captureRunning.Set(false);
@@ -758,18 +798,22 @@ void PanelFilmCapture::EndCapture(int code)
     RequestSearch();
     SetCaptureState(CaptureUiState::Ready);
     // A jam closed the graph: the preview comes back while the page is shown.
-    if (stuckSeen && !stopIssued && IsShownOnScreen() && Global::g_camera.StartPreview(Global::TheMainDialog, preview))
-        Global::g_camera.SwitchToPreview();
+    if (stuckSeen && !stopIssued && IsShownOnScreen())
+        OpenPreview();
     TellEnd(code);
 }
 
 void PanelFilmCapture::TellEnd(int code)
 {
+    if (disconnectOwed && code != kCaptureDeviceLost)
+        TellDisconnected();
     switch (code) {
     case kCaptureDiskLow:
         Tell(_("Insufficient disk space!"), _("Message"), wxOK | wxCENTRE);
         return;
     case kCaptureDeviceLost:
+        if (disconnectOwed)
+            TellDisconnected();
         Tell(_("USB is unplugged!"), _("Message"), wxOK | wxCENTRE);
         return;
     case kCaptureWriteFailed:
@@ -804,6 +848,7 @@ void PanelFilmCapture::OnWatchTimer(wxTimerEvent&)
     // The calibration check is wired separately.
     if (!owner.captureRunning.Get()) {
         owner.diskLow.Set(false);
+        TryReconnect();
         return;
     }
     if (owner.diskLow.Get())

@@ -111,6 +111,9 @@ private:
     void LeavePage(int slot);
     void Tell(const wxString& text, const wxString& caption, long style);
     void RestorePreview();
+    bool OpenPreview();
+    void TryReconnect();
+    void TellDisconnected();
 
     CaptureUiState uiState = CaptureUiState::Offline;
     CaptureUiState stateBeforeBusy = CaptureUiState::Ready;
@@ -119,6 +122,9 @@ private:
     bool shownOnce = false;
     bool stopIssued = false;  // GUI thread: the run was stopped by leaving the page or closing
     bool stuckSeen = false;   // GUI thread: the run ended on a jam; the graph was closed
+    bool previewLost = false;     // GUI thread: the digitizer left; the page tries to reopen it
+    bool disconnectOwed = false;  // GUI thread: "disconnected" is told when the run has ended
+    int reconnectTicks = 0;
     int elapsedSeconds = 0;
     int counterAtStart = 0;
     int droppedAtStart[2] = {0, 0};

@@ -17,6 +17,7 @@
 #include <wx/utils.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,13 @@ bool MainApp::OnInit()
     // The frame intake receives every frame, keeps the lost-still watch and the newest
     // status block for the main window's once-a-second reading; the search reads the scanner.
     m_intake.Plug();
-    if (m_options.freeSpaceGiB >= 0) {
-        const double free = m_options.freeSpaceGiB;
-        CaptureSession::SetFreeSpaceQuery([free](const wxString&) { return free; });
+    if (!m_options.freeSpaceFile.empty()) {
+        const std::string file = m_options.freeSpaceFile;
+        CaptureSession::SetFreeSpaceQuery([file](const wxString&) {
+            double free = -1.0;
+            std::ifstream(file) >> free;
+            return free;
+        });
     }
     if (!Global::g_camera.ConnectDevice())
         return FailToConnect();

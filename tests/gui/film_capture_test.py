@@ -7,7 +7,9 @@ Run: film_capture_test.py --build BUILD_DIR [TestCase.test_name ...]
 
 import configparser
 import os
+import shutil
 import sys
+import tempfile
 import time
 import unittest
 
@@ -33,6 +35,17 @@ def frame_files(folder):
 
 
 class FilmCaptureTest(kg.ProgramTestCase):
+    def start_kadrix(self, **options):
+        app = super().start_kadrix(**options)
+        # What the program logged, kept beside the screenshots for a failure's reader.
+        self.addCleanup(self.keep_log, app)
+        return app
+
+    def keep_log(self, app):
+        if os.path.exists(app.data_file("error.log")):
+            os.makedirs(self.shots, exist_ok=True)
+            shutil.copy(app.data_file("error.log"), os.path.join(self.shots, self._testMethodName + "-error.log"))
+
     def open_capture_page(self, app, name="Reel"):
         """Creates a plan on the plan page and continues to the film capture page."""
         app.main_window()
@@ -44,8 +57,14 @@ class FilmCaptureTest(kg.ProgramTestCase):
         return toggle, os.path.join(app.home, "Lumivue KX", name)
 
     def wait_ready(self, app, toggle):
-        """The capture button comes on once the frame is confirmed."""
-        app.wait_enabled(toggle, timeout=40)
+        """The capture button comes on once the frame is confirmed (and stays on: the
+        digitizer may still report a movement of its own that starts a new search)."""
+        def steady():
+            if not app.is_enabled(toggle):
+                return False
+            time.sleep(0.5)
+            return app.is_enabled(toggle)
+        kg.wait_for("'Capture' enabled", steady, timeout=40)
 
     def counter(self, app):
         return int(self.value(app, "Counter :"))
@@ -62,13 +81,14 @@ class FilmCaptureTest(kg.ProgramTestCase):
 
     def value(self, app, label):
         """The text beside a label: the value control carries the label's text as its name."""
-        nodes = app.find_all("label", label)
-        for node in nodes:
-            text = node.queryText()
-            shown = text.getText(0, text.characterCount)
-            if shown != label:
-                return shown
-        raise kg.GuiError(f"no value beside '{label}'")
+        def look():
+            for node in app.find_all("label", label):
+                text = node.queryText()
+                shown = text.getText(0, text.characterCount)
+                if shown != label:
+                    return shown
+            return None
+        return kg.wait_for(f"the value beside '{label}'", look)
 
     def exit_and_wait(self, app):
         app.click("push button", "Exit")
@@ -148,6 +168,96 @@ class FilmCaptureTest(kg.ProgramTestCase):
         self.assertEqual("Reel00000000.jpg", restarted[0])
         self.assertEqual(self.counter(app), len(restarted))
         self.exit_and_wait(app)
+
+
+    def test_disk_checks_back_during_a_capture_and_closing_in_the_middle(self):
+        free_file = os.path.join(self.make_dir(), "free.txt")
+        set_free = lambda gib: open(free_file, "w").write(str(gib))  # noqa: E731
+        set_free(8)
+        app = self.start_kadrix(scenario={"film": {"loaded": 1, "frames": 4000}, "timing": {"rate": "fast"}},
+                                extra_args=["--free-space-file=" + free_file])
+        toggle, plan_dir = self.open_capture_page(app)
+        self.wait_ready(app, toggle)
+
+        # Under 12 GiB the start asks; No releases the button.
+        app.click_node(toggle)
+        app.answer("No", contains="less than 12G Bytes")
+        kg.wait_for("the button released", lambda: not app.is_checked(toggle))
+        # Under 5 GiB the start is refused, also after a Yes.
+        set_free(3)
+        app.click_node(toggle)
+        app.answer("Yes", contains="less than 12G Bytes")
+        app.answer("OK", contains="less than 5G, capture aborted")
+        kg.wait_for("the button released", lambda: not app.is_checked(toggle))
+        self.assertFalse(os.path.isdir(os.path.join(plan_dir, "ImageData000")))
+
+        # Space running out during a run ends it with its message.
+        set_free(100)
+        app.click_node(toggle)
+        self.capture_frames(app, toggle, 2)
+        set_free(3)
+        app.answer("OK", contains="Insufficient disk space!", timeout=30)
+        kg.wait_for("the run ended", lambda: toggle.name == "Capture")
+        self.assertTrue(app.is_enabled(app.find("push button", "Exit")))
+        set_free(100)
+
+        # Back during a run stops it; the plan page shows and the plan file counts every frame.
+        self.wait_ready(app, toggle)
+        app.click_node(toggle)
+        app.answer("Yes", contains="There are some captured image data")
+        self.capture_frames(app, toggle, self.counter(app) + 2)
+        app.click("push button", "Back")
+        app.find("push button", "Start Your Plan")
+        plan_file = os.path.join(plan_dir, "plan.ini")
+        saved = lambda: int(read_plan(plan_file)["FrameCounter"])  # noqa: E731
+        files = lambda: sum(len(frame_files(os.path.join(plan_dir, d))) for d in os.listdir(plan_dir))  # noqa: E731
+        kg.wait_for("the plan file written after the stop", lambda: saved() == files(), timeout=30)
+
+        # Back on the page (a new plan) the digitizer previews again: the frame is found.
+        toggle, plan_dir = self.open_capture_page(app, "Second")
+        plan_file = os.path.join(plan_dir, "plan.ini")
+        self.wait_ready(app, toggle)
+
+        # Closing in the middle of a run keeps every frame and the plan file current.
+        app.click_node(toggle)
+        self.capture_frames(app, toggle, 3)
+        app.close_box("Lumivue KX")
+        self.assertEqual(0, app.wait_exit(30), app.error_output())
+        self.assertEqual(files(), saved())
+
+    def test_a_jam_and_an_unplug_during_a_capture(self):
+        app = self.start_kadrix(scenario={"film": {"loaded": 1, "frames": 4000}, "timing": {"rate": "fast"},
+                                          "faults": {"jam_at": 8, "jam_stills": 12}})
+        toggle, plan_dir = self.open_capture_page(app)
+        self.wait_ready(app, toggle)
+        app.click_node(toggle)
+        app.answer("OK", contains="The film is stuck!", timeout=60)
+        kg.wait_for("the run ended", lambda: toggle.name == "Capture")
+        stuck_at = self.counter(app)
+        self.assertEqual(stuck_at, len(frame_files(os.path.join(plan_dir, "ImageData000"))))
+        # The jam closed the digitizer's stream; the page brings the preview back.
+        self.wait_ready(app, toggle)
+
+        app.click_node(toggle)
+        app.answer("Yes", contains="There are some captured image data")
+        self.capture_frames(app, toggle, stuck_at + 2)
+        control = app.show_control_window()
+        app.click("push button", "Unplug", root=control)
+        app.answer("OK", contains="The digitizer is disconnected!", timeout=30)
+        app.answer("OK", contains="USB is unplugged!", timeout=30)
+        kg.wait_for("the run ended", lambda: toggle.name == "Capture")
+        self.assertFalse(app.is_enabled(toggle))
+        self.assertTrue(app.is_enabled(app.find("push button", "Exit")))
+        self.shot(app, "capture-unplugged")
+        app.click("push button", "Plug in", root=control)
+        app.move_control_window_aside()
+        self.wait_ready(app, toggle)
+        self.exit_and_wait(app)
+
+    def make_dir(self):
+        path = tempfile.mkdtemp(prefix="kadrix-capture-")
+        self.addCleanup(shutil.rmtree, path, True)
+        return path
 
 
 def main():
