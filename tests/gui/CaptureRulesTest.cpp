@@ -3,6 +3,7 @@
 #include "app/CaptureSession.h"
 #include "gui/CaptureDiskCheck.h"
 #include "gui/CaptureUiState.h"
+#include "gui/ExposureSettle.h"
 #include "gui/FormatDuration.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,36 @@ TEST(CaptureDiskCheckTest, TheFreeSpaceSeamReplacesTheVolume)
     EXPECT_DOUBLE_EQ(3.5, CaptureSession::FreeGiB("/"));
     CaptureSession::SetFreeSpaceQuery(nullptr);
     EXPECT_GE(CaptureSession::FreeGiB("/"), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExposureSettleTest, SendsAtOnceAndSearchesAfterQuiet)
+{
+    using ms = std::chrono::milliseconds;
+    struct Pass {
+        int at;  // ms
+        bool pending;
+        int changes;
+        bool send, search;
+    };
+    // A slider drag of three steps, then quiet; a pending search holds everything back.
+    const Pass passes[] = {
+        {0, false, 0, false, false},   {10, false, 1, true, false},   {20, false, 2, true, false},
+        {100, false, 0, false, false}, {170, false, 0, false, false}, {171, false, 0, false, true},
+        {300, false, 0, false, false}, {310, true, 3, false, false},  {320, false, 1, true, false},
+        {330, true, 0, false, false},  {600, true, 0, false, false},  {610, false, 0, false, false},
+        {761, false, 0, false, true},
+    };
+    ExposureSettle settle;
+    const auto start = ExposureSettle::Clock::time_point{} + std::chrono::hours(1);
+    for (const Pass& p : passes) {
+        const ExposureSettle::Action action = settle.Pass(p.pending, p.changes, start + ms(p.at));
+        EXPECT_EQ(p.send, action.send) << p.at;
+        EXPECT_EQ(p.search, action.requestSearch) << p.at;
+    }
 }
 
 }  // namespace

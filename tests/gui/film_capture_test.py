@@ -30,6 +30,19 @@ def read_plan(path):
     return dict(parser["top"])
 
 
+def jpeg_size(path):
+    """(width, height) from a JPEG file's frame header."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at = 2
+    while at + 9 < len(data):
+        marker, length = data[at + 1], int.from_bytes(data[at + 2:at + 4], "big")
+        if marker in (0xC0, 0xC1, 0xC2):
+            return int.from_bytes(data[at + 7:at + 9], "big"), int.from_bytes(data[at + 5:at + 7], "big")
+        at += 2 + length
+    raise ValueError(path + " has no frame header")
+
+
 def frame_files(folder):
     return sorted(f for f in os.listdir(folder) if f.endswith(".jpg")) if os.path.isdir(folder) else []
 
@@ -128,13 +141,24 @@ class FilmCaptureTest(kg.ProgramTestCase):
         first = os.path.join(plan_dir, "ImageData000")
         self.assertFalse(os.path.isdir(first))
 
-        # A first run: no question; counter and elapsed time move; Exit is out of use.
+        # A first run, Capture pressed twice quickly: the second press asks to abort; No
+        # goes on. Counter and elapsed time move; Exit is out of use.
         app.click_node(toggle)
+        kg._xdotool("click", "1")
+        app.answer("No", contains="Do you want to abort this capture?")
         self.capture_frames(app, toggle, 3)
         self.assertFalse(app.is_enabled(app.find("push button", "Exit")))
         self.assertFalse(app.is_enabled(app.find("push button", "Up")))
         kg.wait_for("the elapsed time", lambda: self.value(app, "Elapsed time :") != "00:00:00", timeout=10)
         self.shot(app, "capture-running")
+        # The window at its smallest and as large as the screen while the run goes on.
+        window = str(app.window_id("Lumivue KX"))
+        kg._xdotool("windowmove", window, "0", "0")
+        for size in (("100%", "100%"), ("10", "10")):
+            kg._xdotool("windowsize", window, *size)
+            running = self.counter(app)
+            kg.wait_for("the run going on", lambda: self.counter(app) > running, timeout=30)
+            self.shot(app, "capture-" + size[0].strip("%"))
         # No: the run goes on.
         app.click_node(toggle)
         app.answer("No", contains="Do you want to abort this capture?")
@@ -144,6 +168,11 @@ class FilmCaptureTest(kg.ProgramTestCase):
         files = frame_files(first)
         self.assertEqual(counted, len(files))
         self.assertEqual("Reel00000000.jpg", files[0])
+        # Every frame has the size of the located picture: one size, wider than high.
+        sizes = {jpeg_size(os.path.join(first, f)) for f in files}
+        self.assertEqual(1, len(sizes), sizes)
+        width, height = sizes.pop()
+        self.assertGreater(width, height)
         self.assertEqual(str(counted), read_plan(os.path.join(plan_dir, "plan.ini"))["FrameCounter"])
         self.assertTrue(app.is_enabled(app.find("push button", "Exit")))
 
