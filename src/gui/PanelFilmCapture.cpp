@@ -1,5 +1,6 @@
 #include "gui/PanelFilmCapture.h"
 
+#include "app/CaptureDrops.h"
 #include "app/IntakeBinding.h"
 #include "app/LenscoreDelegate.h"
 #include "capture/FrameIntake.h"
@@ -748,8 +749,7 @@ bool PanelFilmCapture::StartCapture()
             Tell(_("The capture could not be started."), Global::AppTitle, wxOK | wxICON_EXCLAMATION);
         return false;
     }
-    droppedAtStart[0] = Global::g_failedSearches.Get();
-    droppedAtStart[1] = Global::g_offPositionSearches.Get();
+    droppedAtStart = CaptureDrops::Now();
     owner.captureRunning.Set(true);
     elapsedTimer.Start(1000);
     return true;
@@ -821,13 +821,11 @@ void PanelFilmCapture::TellEnd(int code)
              _("Message"), wxOK | wxICON_EXCLAMATION | wxCENTRE);
         return;
     case kCaptureEnded:
+        // A reel that ran to its end without one saved frame is a failure, never "end of film".
         if (!stuckSeen && Global::g_plan.FrameCounter() == counterAtStart) {
-            Tell(wxString::Format(_("No frame was saved: the hole was not found in %d pictures and was off position "
-                                    "in %d (search resolution %d dpi)."),
-                                  Global::g_failedSearches.Get() - droppedAtStart[0],
-                                  Global::g_offPositionSearches.Get() - droppedAtStart[1],
-                                  Global::g_roiSearch.GetSearchDpi()),
-                 Global::AppTitle, wxOK | wxICON_EXCLAMATION | wxCENTRE);
+            const std::string reason = CaptureDrops::Now().Since(droppedAtStart).NothingSavedReason();
+            Tell(_("The capture failed.") + "\n" + wxString::FromUTF8(reason), Global::AppTitle,
+                 wxOK | wxICON_EXCLAMATION | wxCENTRE);
         }
         return;
     default:

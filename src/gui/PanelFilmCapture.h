@@ -8,6 +8,7 @@
 // reaches the page only through FilmCaptureOwner.
 #pragma once
 
+#include "app/CaptureDrops.h"
 #include "app/CaptureSession.h"
 #include "gui/BarThread.h"
 #include "gui/CaptureUiState.h"
@@ -127,7 +128,7 @@ private:
     int reconnectTicks = 0;
     int elapsedSeconds = 0;
     int counterAtStart = 0;
-    int droppedAtStart[2] = {0, 0};
+    CaptureDrops droppedAtStart;
     std::atomic<int> exposureChangeCount{0};  // GUI thread adds, BarThread takes
     std::atomic<int> exposureLevel{0};        // what BarThread sends: "/EV/Current"
     std::atomic<bool> exposureAuto{false};    // and "/EV/BW"
