@@ -784,7 +784,9 @@ void PanelFilmCapture::EndCapture(int code)
     {
         wxWindowDisabler disabled;
         wxBusyInfo busy(_("Stop capturing, please wait..."), this);
-        const bool toPreview = !stopIssued && !stuckSeen && code != kCaptureDeviceLost;
+        // A jam and low disk space close the graph during the run; it is opened again below.
+        graphClosedByRun = stuckSeen || code == kCaptureDiskLow;
+        const bool toPreview = !stopIssued && !graphClosedByRun && code != kCaptureDeviceLost;
         session->Finish(toPreview, PreviewExposure());
         session.reset();
     }
@@ -797,8 +799,9 @@ void PanelFilmCapture::EndCapture(int code)
     frameConfirmed = false;
     RequestSearch();
     SetCaptureState(CaptureUiState::Ready);
-    // A jam closed the graph: the preview comes back while the page is shown.
-    if (stuckSeen && !stopIssued && IsShownOnScreen())
+    // The preview comes back (in preview mode) while the page is shown; otherwise when it
+    // is next shown.
+    if (graphClosedByRun && !stopIssued && IsShownOnScreen())
         OpenPreview();
     TellEnd(code);
 }

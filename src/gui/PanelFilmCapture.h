@@ -122,7 +122,8 @@ private:
     bool frameConfirmed = false;
     bool shownOnce = false;
     bool stopIssued = false;  // GUI thread: the run was stopped by leaving the page or closing
-    bool stuckSeen = false;   // GUI thread: the run ended on a jam; the graph was closed
+    bool stuckSeen = false;   // GUI thread: the run ended on a jam
+    bool graphClosedByRun = false;  // GUI thread: a jam or low disk space closed the graph
     bool previewLost = false;     // GUI thread: the digitizer left; the page tries to reopen it
     bool disconnectOwed = false;  // GUI thread: "disconnected" is told when the run has ended
     int reconnectTicks = 0;

@@ -5,13 +5,11 @@ one run of the program that checks several things.
 Run: film_capture_test.py --build BUILD_DIR [TestCase.test_name ...]
 """
 
-import configparser
 import os
 import shutil
 import sys
 import tempfile
 import time
-import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "gui"))
 import kadrix_gui as kg  # noqa: E402
@@ -20,14 +18,6 @@ UP = ["put_PanTilt 4130 65535", "put_PanTilt 4131 65535"]
 DOWN = ["put_PanTilt 4130 0", "put_PanTilt 4131 1"]
 # The confirming exposure: private 0x0117 with -30 + 128 in the high byte and 16 below.
 CONFIRM_EXPOSURE = "put_PanTilt 279 25104"
-
-
-def read_plan(path):
-    parser = configparser.ConfigParser(interpolation=None)
-    parser.optionxform = str
-    with open(path, encoding="utf-8") as f:
-        parser.read_string("[top]\n" + f.read())
-    return dict(parser["top"])
 
 
 def jpeg_size(path):
@@ -173,7 +163,7 @@ class FilmCaptureTest(kg.ProgramTestCase):
         self.assertEqual(1, len(sizes), sizes)
         width, height = sizes.pop()
         self.assertGreater(width, height)
-        self.assertEqual(str(counted), read_plan(os.path.join(plan_dir, "plan.ini"))["FrameCounter"])
+        self.assertEqual(str(counted), kg.read_plan(os.path.join(plan_dir, "plan.ini"))["FrameCounter"])
         self.assertTrue(app.is_enabled(app.find("push button", "Exit")))
 
         # Yes continues the numbering in the next folder.
@@ -238,7 +228,7 @@ class FilmCaptureTest(kg.ProgramTestCase):
         app.click("push button", "Back")
         app.find("push button", "Start Your Plan")
         plan_file = os.path.join(plan_dir, "plan.ini")
-        saved = lambda: int(read_plan(plan_file)["FrameCounter"])  # noqa: E731
+        saved = lambda: int(kg.read_plan(plan_file)["FrameCounter"])  # noqa: E731
         files = lambda: sum(len(frame_files(os.path.join(plan_dir, d))) for d in os.listdir(plan_dir))  # noqa: E731
         kg.wait_for("the plan file written after the stop", lambda: saved() == files(), timeout=30)
 
@@ -289,18 +279,5 @@ class FilmCaptureTest(kg.ProgramTestCase):
         return path
 
 
-def main():
-    args = sys.argv[1:]
-    if "--build" not in args:
-        print(__doc__, file=sys.stderr)
-        return 2
-    at = args.index("--build")
-    kg.ProgramTestCase.use_build(args[at + 1])
-    del args[at:at + 2]
-    kg.ensure_session_bus()
-    program = unittest.main(argv=[sys.argv[0]] + args, exit=False, verbosity=2, warnings="ignore")
-    return 0 if program.result.wasSuccessful() else 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(kg.main(__doc__))

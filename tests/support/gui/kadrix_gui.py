@@ -479,3 +479,26 @@ class ProgramTestCase(unittest.TestCase):
     def use_build(cls, build_dir):
         cls.build_dir = os.path.abspath(build_dir)
         cls.shots = os.environ.get("KADRIX_GUI_SHOTS", os.path.join(cls.build_dir, "tests", "gui-shots"))
+
+
+def read_plan(path):
+    """The keys of a "plan.ini" (it has no section header)."""
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.optionxform = str
+    with open(path, encoding="utf-8") as f:
+        parser.read_string("[top]\n" + f.read())
+    return dict(parser["top"])
+
+
+def main(doc):
+    """The command line of a window-test script: --build BUILD_DIR [TestCase.test_name ...]."""
+    args = sys.argv[1:]
+    if "--build" not in args:
+        print(doc, file=sys.stderr)
+        return 2
+    at = args.index("--build")
+    ProgramTestCase.use_build(args[at + 1])
+    del args[at:at + 2]
+    ensure_session_bus()
+    program = unittest.main(argv=[sys.argv[0]] + args, exit=False, verbosity=2, warnings="ignore")
+    return 0 if program.result.wasSuccessful() else 1
