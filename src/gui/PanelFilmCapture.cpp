@@ -11,6 +11,7 @@
 #include "gui/FormatDuration.h"
 #include "gui/MainDialog.h"
 #include "gui/PanelSwitcher.h"
+#include "gui/PreviewCanvas.h"
 #include "gui/PreviewGeometry.h"
 #include "image/STImage.h"
 #include "plan/CurrentPlan.h"
@@ -47,12 +48,6 @@ constexpr std::chrono::milliseconds kWorkerPoll{10};
 constexpr int kReconnectTicks = 10;  // watch timer ticks between two attempts
 const wxRect kDefaultCrop0(400, 110, 1182, 868);
 const wxRect kDefaultCrop1(400, 1198, 1182, 868);
-
-wxRect Shifted(wxRect r, const wxPoint& by)
-{
-    r.Offset(by);
-    return r;
-}
 
 Settings& S()
 {
@@ -512,83 +507,16 @@ void PanelFilmCapture::OnPreviewPaint(wxPaintEvent&)
 
 void PanelFilmCapture::DrawPreview(wxDC& dc, const wxImage& source, bool debugAids)
 {
-    dc.SetBackground(*wxBLACK_BRUSH);
-    dc.Clear();
-    const wxRect display = overlay.DisplayRect();
-    if (display.IsEmpty())
-        return;
-    const int view = S().debugDisplay;
-    if (view == 0) {
-        dc.DrawBitmap(wxBitmap(source.Scale(display.width, display.height)), display.GetPosition());
-        DrawOverlay(dc);
-        if (debugAids) {
-            const SearchRect band = Global::g_roiSearch.GetSearchBand();
-            const wxRect area(band.left, band.top, band.right - band.left, band.bottom - band.top);
-            const wxRect shown = PreviewGeometry::ScaleToDisplay(area, source.GetSize(), display.GetSize());
-            dc.SetBrush(*wxTRANSPARENT_BRUSH);
-            dc.SetPen(*wxBLACK_PEN);
-            dc.DrawRectangle(Shifted(shown, display.GetPosition()));
-        }
-        return;
+    PreviewCanvas::Options options;
+    options.view = S().debugDisplay;
+    options.adjustOffset = PreviewGeometry::AdjustOffset(Global::g_camera.GetStoredDpi(), S().adjustFrame);
+    options.searchPending = locator.SearchPending();
+    options.debugAids = debugAids;
+    if (debugAids) {
+        const SearchRect band = Global::g_roiSearch.GetSearchBand();
+        options.searchBand = wxRect(band.left, band.top, band.right - band.left, band.bottom - band.top);
     }
-    overlay.SetEditing(false);
-    wxRect frame = overlay.GetItemRect(0);
-    const int offset = PreviewGeometry::AdjustOffset(Global::g_camera.GetStoredDpi(), S().adjustFrame);
-    frame.y += offset;
-    wxRect drawn;
-    if (view == 1) {
-        wxImage cropped = source;
-        PreviewGeometry::ClipInto(frame, source.GetSize());
-        if (frame.width > 0 && frame.height > 0 && overlay.Item(0).imageRect.width > 0)
-            cropped = source.GetSubImage(frame);
-        drawn = PreviewGeometry::Fit(cropped.GetSize(), display.GetSize());
-        drawn.Offset(display.GetPosition());
-        if (drawn.IsEmpty())
-            return;
-        dc.DrawBitmap(wxBitmap(cropped.Scale(drawn.width, drawn.height)), drawn.GetPosition());
-    } else {
-        const wxImage scaled = source.Scale(display.width, display.height);
-        wxRect part = PreviewGeometry::ScaleToDisplay(frame, source.GetSize(), display.GetSize());
-        PreviewGeometry::ClipInto(part, scaled.GetSize());
-        if (part.IsEmpty())
-            return;
-        drawn = wxRect(display.x + (display.width - part.width) / 2, display.y + (display.height - part.height) / 2,
-                       part.width, part.height);
-        dc.DrawBitmap(wxBitmap(scaled.GetSubImage(part)), drawn.GetPosition());
-    }
-    DrawFrameMark(dc, drawn);
-}
-
-// Not confirmed yet: red, or grey while the search is still pending.
-void PanelFilmCapture::DrawFrameMark(wxDC& dc, const wxRect& drawn) const
-{
-    if (!overlay.Item(0).highlighted)
-        return;
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.SetPen(wxPen(locator.SearchPending() ? *wxLIGHT_GREY : *wxRED, 2));
-    dc.DrawRectangle(drawn);
-}
-
-void PanelFilmCapture::DrawOverlay(wxDC& dc) const
-{
-    const wxPoint origin = overlay.DisplayRect().GetPosition();
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    for (int i = 0; i < 2; ++i) {
-        const CropRectItem& item = overlay.Item(i);
-        if (!item.visible || item.displayRect.width <= 0)
-            continue;
-        const wxColour colour = item.highlighted ? *wxRED : (i == 0 ? *wxGREEN : *wxYELLOW);
-        dc.SetPen(wxPen(colour, 1, wxPENSTYLE_DOT));
-        dc.DrawRectangle(Shifted(item.displayRect, origin));
-        if (!item.handlesShown)
-            continue;
-        const bool selected = overlay.Selected() == i;
-        dc.SetPen(wxPen(colour, selected ? 2 : 1));
-        dc.SetBrush(selected ? wxBrush(colour) : *wxTRANSPARENT_BRUSH);
-        for (int h = 0; h < CropRectItem::kHandles; ++h)
-            dc.DrawRectangle(Shifted(item.HandleRect(h), origin));
-        dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    }
+    PreviewCanvas::Draw(dc, source, overlay, options);
 }
 
 void PanelFilmCapture::OnPreviewLeftDown(wxMouseEvent& event)

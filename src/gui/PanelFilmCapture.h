@@ -98,8 +98,6 @@ private:
     void WatchBusy(const FrameInfo& info);
     void Locate(const FrameInfo& info, int pictures, const wxImage& raw);
     void DrawPreview(wxDC& dc, const wxImage& source, bool debugAids);
-    void DrawOverlay(wxDC& dc) const;
-    void DrawFrameMark(wxDC& dc, const wxRect& drawn) const;
     void FitView();
     void ResetPreview();
     void QueueRepaint();
