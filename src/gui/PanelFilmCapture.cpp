@@ -120,10 +120,15 @@ PanelFilmCapture::PanelFilmCapture(wxWindow* parent, bool showNext)
     BarThread::StartOnce(*this);
 
     book->SetSelection(kMainPage);
-    if (S().debugDebug == 0)
-        book->RemovePage(kDebugPage);
-    if (S().debugDisplay == 0)
-        book->RemovePage(kAdjustPage);
+    // A removed page keeps its controls (the timers still write to them), out of sight.
+    const std::pair<int, bool> pages[] = {{kDebugPage, S().debugDebug != 0}, {kAdjustPage, S().debugDisplay != 0}};
+    for (const auto& [page, kept] : pages) {
+        if (kept)
+            continue;
+        wxWindow* window = book->GetPage(page);
+        book->RemovePage(page);
+        window->Hide();
+    }
     if (book->GetPageCount() == 1)
         book->GetChoiceCtrl()->Hide();
 }
@@ -825,7 +830,8 @@ void PanelFilmCapture::OnSaveImage(wxCommandEvent&)
     ProgramCaptureServices* services = Services();
     if (!shot.raw || !shot.raw->IsOk() || !services)
         return;
-    const wxString path = wxFileName(Global::g_plan.PlanFolder(), wxString::Format("%s%08d.jpg", "Source", 0)).GetFullPath();
+    const wxString name = wxString::Format("%s%08d.jpg", "Source", 0);
+    const wxString path = wxFileName(Global::g_plan.PlanFolder(), name).GetFullPath();
     if (!services->SavePicture(*shot.raw, path))
         wxLogStatus("PanelFilmCapture: cannot write \"%s\".", path);
 }

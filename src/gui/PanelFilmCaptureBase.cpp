@@ -164,9 +164,11 @@ void PanelFilmCaptureBase::BindEvents()
         OnBrightnessChanged(e);
         e.Skip();
     });
-    const wxEventTypeTag<wxScrollEvent> scrolls[] = {
-        wxEVT_SCROLL_TOP,    wxEVT_SCROLL_BOTTOM,   wxEVT_SCROLL_LINEUP,     wxEVT_SCROLL_LINEDOWN,      wxEVT_SCROLL_PAGEUP,
-        wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED};
+    const wxEventTypeTag<wxScrollEvent> scrolls[] = {wxEVT_SCROLL_TOP,       wxEVT_SCROLL_BOTTOM,
+                                                     wxEVT_SCROLL_LINEUP,    wxEVT_SCROLL_LINEDOWN,
+                                                     wxEVT_SCROLL_PAGEUP,    wxEVT_SCROLL_PAGEDOWN,
+                                                     wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE,
+                                                     wxEVT_SCROLL_CHANGED};
     for (const auto& type : scrolls) {
         brightnessSlider->Bind(type, [this](wxScrollEvent& e) {
             OnBrightnessScroll(e);

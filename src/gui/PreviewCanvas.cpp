@@ -26,7 +26,8 @@ void PreviewCanvas::Draw(wxDC& dc, const wxImage& source, CropOverlay& overlay, 
         dc.DrawBitmap(wxBitmap(source.Scale(display.width, display.height)), display.GetPosition());
         DrawOverlay(dc, overlay);
         if (options.debugAids) {
-            const wxRect shown = PreviewGeometry::ScaleToDisplay(options.searchBand, source.GetSize(), display.GetSize());
+            const wxRect shown =
+                PreviewGeometry::ScaleToDisplay(options.searchBand, source.GetSize(), display.GetSize());
             dc.SetBrush(*wxTRANSPARENT_BRUSH);
             dc.SetPen(*wxBLACK_PEN);
             dc.DrawRectangle(Shifted(shown, display.GetPosition()));

@@ -97,9 +97,11 @@ wxRect PreviewGeometry::ScaleToDisplay(const wxRect& r, const wxSize& image, con
     if (image.x <= 1 || image.y <= 1 || display.x <= 0 || display.y <= 0)
         return wxRect();
     const wxPoint last = LastPixel(r);
-    const auto sx = [&](int v) { return static_cast<int>(static_cast<long long>(v) * (display.x - 1) / (image.x - 1)); };
-    const auto sy = [&](int v) { return static_cast<int>(static_cast<long long>(v) * (display.y - 1) / (image.y - 1)); };
-    return FromCorners(wxPoint(sx(r.x), sy(r.y)), wxPoint(sx(last.x), sy(last.y)));
+    const auto scale = [](int v, int to, int from) {
+        return static_cast<int>(static_cast<long long>(v) * (to - 1) / (from - 1));
+    };
+    return FromCorners(wxPoint(scale(r.x, display.x, image.x), scale(r.y, display.y, image.y)),
+                       wxPoint(scale(last.x, display.x, image.x), scale(last.y, display.y, image.y)));
 }
 
 wxSize PreviewGeometry::MakeEqualSize(wxRect& a, wxRect& b)
