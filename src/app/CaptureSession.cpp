@@ -21,8 +21,23 @@ CaptureSession::~CaptureSession()
     WaitForWorker();
 }
 
+namespace {
+CaptureSession::FreeSpaceQuery& FreeSpaceOverride()
+{
+    static CaptureSession::FreeSpaceQuery query;
+    return query;
+}
+}
+
+void CaptureSession::SetFreeSpaceQuery(FreeSpaceQuery query)
+{
+    FreeSpaceOverride() = std::move(query);
+}
+
 double CaptureSession::FreeGiB(const wxString& folder)
 {
+    if (FreeSpaceOverride())
+        return FreeSpaceOverride()(folder);
     wxLongLong total;
     wxLongLong free;
     if (!wxGetDiskSpace(folder, &total, &free))

@@ -9,6 +9,7 @@
 #include "capture/QueueCaptureThread.h"
 #include "plan/PlanLock.h"
 
+#include <functional>
 #include <memory>
 
 class CaptureSession {
@@ -26,6 +27,9 @@ public:
 
     // Free space of the plan folder's volume in GiB (negative when it cannot be read).
     static double FreeGiB(const wxString& folder);
+    // Replaces the volume query behind FreeGiB (a test aid); an empty query restores it.
+    using FreeSpaceQuery = std::function<double(const wxString& folder)>;
+    static void SetFreeSpaceQuery(FreeSpaceQuery query);
     static DiskCheck CheckDisk(double freeGiB);
     // The plan already holds captured data (its first capture folder exists).
     static bool HasCapturedFrames();

@@ -8,17 +8,18 @@ namespace {
 constexpr char kVirtual[] = "--virtual-digitizer";
 constexpr char kExitAfter[] = "--exit-after-ms=";
 constexpr char kServiceDialog[] = "--service-dialog";
+constexpr char kFreeSpace[] = "--free-space-file=";
 
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool ParseMs(const std::string& text, int& ms)
+bool ParseNumber(const std::string& text, int& value)
 {
     if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
         return false;
-    ms = std::stoi(text);
+    value = std::stoi(text);
     return true;
 }
 
@@ -47,8 +48,14 @@ bool CommandLine::Parse(const std::vector<std::string>& args, std::string& error
         } else if (arg == "--check-layout") {
             checkLayout = true;
         } else if (StartsWith(arg, kExitAfter)) {
-            if (!ParseMs(arg.substr(sizeof kExitAfter - 1), exitAfterMs)) {
+            if (!ParseNumber(arg.substr(sizeof kExitAfter - 1), exitAfterMs)) {
                 error = "'" + arg + "' needs a number of milliseconds";
+                return false;
+            }
+        } else if (StartsWith(arg, kFreeSpace)) {
+            freeSpaceFile = arg.substr(sizeof kFreeSpace - 1);
+            if (freeSpaceFile.empty()) {
+                error = "'" + arg + "' needs a file";
                 return false;
             }
         } else {
@@ -73,10 +80,12 @@ std::string CommandLine::Version()
 std::string CommandLine::Usage(const std::string& program)
 {
     return "Usage: " + program +
-           " [--virtual-digitizer[=SCENARIO]] [--service-dialog] [--exit-after-ms=N] [--check-layout] | --help | --version\n"
+           " [--virtual-digitizer[=SCENARIO]] [--service-dialog] [--exit-after-ms=N] [--free-space-file=PATH]"
+           " [--check-layout] | --help | --version\n"
            "  --virtual-digitizer[=SCENARIO]  run on the virtual digitizer, optionally with a scenario file\n"
            "  --service-dialog                open the digitizer's service dialog over the main window\n"
            "  --exit-after-ms=N               test aid: answer message boxes with OK and close after N ms\n"
+           "  --free-space-file=PATH          test aid: disk checks read the free GiB from this file\n"
            "  --check-layout                  test aid: name the clipped controls of each page shown\n"
            "  --version                       print the version\n";
 }

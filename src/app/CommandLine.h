@@ -6,6 +6,8 @@
 //                                   text goes to standard error) and the main window closes
 //                                   after N ms (after the service dialog has closed, when it
 //                                   is asked for), so an unattended run never waits for a click
+//   --free-space-file=PATH          test aid: disk checks read the free GiB from this file
+//                                   (read again at every check), so a run can run out of space
 //   --check-layout                  test aid: each page shown names its clipped controls
 //                                   on standard error
 //   --help, --version
@@ -33,4 +35,5 @@ public:
     std::string scenario;  // absolute path, empty for the default scenario
     int exitAfterMs = -1;  // -1: off
     bool checkLayout = false;
+    std::string freeSpaceFile;  // empty: off
 };

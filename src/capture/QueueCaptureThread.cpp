@@ -2,6 +2,7 @@
 
 #include "settings/AppPaths.h"
 #include "capture/DiagnosticFiles.h"
+#include "capture/StillText.h"
 #include "capture/FrameIntake.h"
 #include "settings/Settings.h"
 #include "capture/StatusFlags.h"
@@ -23,6 +24,7 @@ LockedCounter g_lostExposures;
 namespace {
 constexpr auto kIdlePass = std::chrono::milliseconds(10);
 constexpr int kMeanTolerance = 13;
+constexpr int kFailedTextScale = 4;
 
 bool Inside(const wxRect& rect, const wxSize& size)
 {
@@ -346,12 +348,13 @@ bool QueueCaptureThread::SavePictureAt(const wxRect& crop, const wxImage& source
     const int counter = services.FrameCounter();
     const wxSize stillSize = SizeOf(*record.still);
     if (Global::g_settings.debugSaveImage == 4)
-        WriteFrameFile(output, DiagnosticFiles::Join(Global::g_paths.captureDir, FrameName("IMG", counter)), crop,
+        WriteFrameFile(output, DiagnosticFiles::Join(Global::g_paths.captureDir, FrameName("IMG", counter)), area,
                        stillSize);
     if (!covered.IsEmpty())
         ApplyAutoContrast(output, wxRect(covered.x - area.x, covered.y - area.y, covered.width, covered.height));
     const wxString path = DiagnosticFiles::Join(Global::g_paths.captureDir, FrameName(filePrefix, counter));
-    if (!WriteFrameFile(output, path, crop, stillSize)) {
+    // The trailer names the rows actually cut, so a combine puts the frame back where it was.
+    if (!WriteFrameFile(output, path, area, stillSize)) {
         writeFailed = true;
         return false;
     }
@@ -439,10 +442,14 @@ void QueueCaptureThread::SaveFailedPicture(const StillRecord& record)
     failedRepeats = counter == failedCounterValue ? failedRepeats + 1 : 1;
     failedCounterValue = counter;
     wxImage marked = record.WholeStill().Copy();
+    wxRect band;
     if (Global::g_settings.debugOnestep != 0) {
-        const wxRect band = services.SearchBand();
+        band = services.SearchBand();
         DrawOutline(marked, wxRect(band.GetRight() + 1, band.y, band.width, band.height));
     }
+    // 20 points at the still's 72 dots per inch: dots of 4 pixels, 28 pixels high.
+    const wxPoint textAt = band.IsEmpty() ? wxPoint(0, 0) : wxPoint(band.GetRight() + 1, (band.GetBottom() + 1) / 2);
+    StillText::Draw(marked, wxString::Format("DPI: %d", services.SearchDpi()), textAt, kFailedTextScale);
     const wxString prefix = failedRepeats == 1 ? wxString("Failed") : wxString::Format("Failed(%d)", failedRepeats);
     services.SavePicture(marked, DiagnosticFiles::Join(Global::g_paths.captureDir, FrameName(prefix, counter)));
 }

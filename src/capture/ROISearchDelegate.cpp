@@ -83,6 +83,7 @@ bool ROISearchDelegate::InitParams(const RgbView& image, bool calibrate)
     if (!m_core.IsReady())
         return false;
     wxLogStatus("ROISearchDelegate: APPLIED search region OK");
+    PublishGeometry();
     m_initialised = true;
     m_initHeight = image.height;
     m_initFormat = m_format;
@@ -123,6 +124,7 @@ int ROISearchDelegate::SearchROIs(const RgbView& image, wxRect& rectA, wxRect& r
                                                         fresh ? FrameSearch::kFresh : FrameSearch::kTracking);
         const long elapsedMs = static_cast<long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        PublishGeometry();
         int result = kNotFound;
         if (code == FrameSearch::kFound) {
             SetLastHole(hole);
@@ -199,9 +201,18 @@ HoleRecord ROISearchDelegate::GetLastHole() const
     return m_lastHole;
 }
 
+void ROISearchDelegate::PublishGeometry()
+{
+    const SearchGeometry& g = m_core.Geometry();
+    std::lock_guard hold(m_lastHoleLock);
+    m_shownBand = g.band;
+    m_shownDpi = g.dpi;
+}
+
 int ROISearchDelegate::GetSearchDpi() const
 {
-    return m_core.Geometry().dpi;
+    std::lock_guard hold(m_lastHoleLock);
+    return m_shownDpi;
 }
 
 wxRect ROISearchDelegate::ReadArea(const wxImage& image)
@@ -220,7 +231,8 @@ wxRect ROISearchDelegate::ReadArea(const wxImage& image)
 
 SearchRect ROISearchDelegate::GetSearchBand() const
 {
-    return m_core.Geometry().band;
+    std::lock_guard hold(m_lastHoleLock);
+    return m_shownBand;
 }
 
 void ROISearchDelegate::Reset()
@@ -228,4 +240,5 @@ void ROISearchDelegate::Reset()
     m_initialised = false;
     m_core = FrameSearch();
     SetLastHole(HoleRecord());
+    PublishGeometry();
 }

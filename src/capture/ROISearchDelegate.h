@@ -65,8 +65,14 @@ private:
     bool m_initialised = false;
     int m_initHeight = 0;   // the still height the band was placed for
     int m_initFormat = 0;
+    void PublishGeometry();
+
     mutable std::mutex m_lastHoleLock;
     HoleRecord m_lastHole;  // guarded by m_lastHoleLock
+    // Copies of the search geometry for readers on other threads (the preview draws the
+    // band while the capture worker searches); guarded by m_lastHoleLock.
+    SearchRect m_shownBand{};
+    int m_shownDpi = 0;
 };
 
 namespace Global {

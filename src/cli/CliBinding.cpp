@@ -2,10 +2,7 @@
 
 #include "settings/AppPaths.h"
 #include "app/Config.h"
-#include "capture/FrameIntake.h"
-#include "capture/ImageAdjustments.h"
 #include "app/LenscoreDelegate.h"
-#include "capture/ROISearchDelegate.h"
 
 #include <wx/filename.h>
 
@@ -13,11 +10,6 @@
 
 namespace {
 const char kOption[] = "--virtual-digitizer";
-
-void ResetIntakeLostWatch()
-{
-    Global::g_intake.ResetLostWatch();
-}
 }
 
 bool CliBinding::TakeVirtualDigitizerOption(std::vector<std::string>& args, std::string& error)
@@ -50,10 +42,7 @@ CliBinding::~CliBinding()
     if (!bound)
         return;
     Global::g_camera.CloseGraphAndWait();
-    Global::g_camera.SetFrameCallback(nullptr);
-    Global::g_camera.SetLostWatchReset(nullptr);
-    Global::g_intake.SetHost(nullptr);
-    Global::g_roiSearch.SetScanner(nullptr);
+    intake.Unplug();
     Global::g_camera.Release();
 }
 
@@ -70,10 +59,7 @@ bool CliBinding::Bind(std::string& error)
         return false;
     }
     bound = true;
-    Global::g_camera.SetFrameCallback(&FrameIntake::OnFrame);
-    Global::g_camera.SetLostWatchReset(&ResetIntakeLostWatch);
-    Global::g_intake.SetHost(&services);
-    Global::g_roiSearch.SetScanner(&searchScanner);
+    intake.Plug();
     return true;
 }
 
@@ -82,11 +68,6 @@ bool CliBinding::StartPreview(LenscoreEventSink* sink, wxWindow* previewControl)
     // The private channel answers only while the graph is open.
     if (!Global::g_camera.StartPreview(sink, previewControl))
         return false;
-    Global::g_camera.DetectPlusModel();
-    bool serialRead = false;
-    const wxString serial = Global::g_camera.ReadSerialNumber(serialRead);
-    Global::g_adjustments.SetSerialNumber(serialRead ? serial : wxString());
-    searchScanner.Remember();
-    services.Refresh();
+    intake.PreviewStarted();
     return true;
 }

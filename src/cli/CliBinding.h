@@ -3,8 +3,7 @@
 // controller delegate and plugging the frame intake and the frame search into it.
 #pragma once
 
-#include "app/DelegateSearchScanner.h"
-#include "app/ProgramCaptureServices.h"
+#include "app/IntakeBinding.h"
 
 class LenscoreEventSink;
 class wxWindow;
@@ -26,10 +25,9 @@ public:
     // Builds the graph in preview mode and reads what the scanner says about itself.
     bool StartPreview(LenscoreEventSink* sink, wxWindow* previewControl);
 
-    ProgramCaptureServices& Services() { return services; }
+    ProgramCaptureServices& Services() { return intake.Services(); }
 
 private:
-    ProgramCaptureServices services;
-    DelegateSearchScanner searchScanner;
+    IntakeBinding intake;
     bool bound = false;
 };

@@ -1,4 +1,5 @@
 // kadrix-cli capture: one headless capture run into a plan, on the program's own worker.
+#include "app/CaptureDrops.h"
 #include "app/CaptureSession.h"
 #include "cli/CliBinding.h"
 #include "cli/CliCaptureOwner.h"
@@ -163,33 +164,6 @@ RunOutcome Supervise(CaptureSession& session, CliCaptureOwner& owner, CliNotifyS
     }
 }
 
-// What the worker dropped on its way, from the counts at the start of the run.
-struct Dropped {
-    int notFound = 0;
-    int offPosition = 0;
-    int lostExposures = 0;
-
-    static Dropped Now()
-    {
-        return {Global::g_failedSearches.Get(), Global::g_offPositionSearches.Get(), Global::g_lostExposures.Get()};
-    }
-    Dropped Since(const Dropped& start) const
-    {
-        return {notFound - start.notFound, offPosition - start.offPosition, lostExposures - start.lostExposures};
-    }
-};
-
-// A reel that ran to its end without one saved frame is a failure, never "end of film".
-std::string NothingSavedReason(const Dropped& dropped)
-{
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "no frame was saved: the hole was not found in %d stills and off position in %d "
-                  "(search resolution %d dpi)",
-                  dropped.notFound, dropped.offPosition, Global::g_roiSearch.GetSearchDpi());
-    return text;
-}
-
 const char* Reason(const RunOutcome& outcome, bool limitReached, bool& normal)
 {
     normal = false;
@@ -260,7 +234,7 @@ int RunCapture(const std::vector<std::string>& input)
         return Fail(session.LockProblem().utf8_string());
     if (started != CaptureSession::StartResult::Started)
         return Fail("capture mode could not be entered");
-    const Dropped droppedAtStart = Dropped::Now();
+    const CaptureDrops droppedAtStart = CaptureDrops::Now();
 
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
@@ -272,10 +246,10 @@ int RunCapture(const std::vector<std::string>& input)
     const int counter = Global::g_plan.FrameCounter();
     bool normal = false;
     std::string reason = Reason(outcome, parsed.frames > 0 && counter >= startCounter + parsed.frames, normal);
-    const Dropped dropped = Dropped::Now().Since(droppedAtStart);
+    const CaptureDrops dropped = CaptureDrops::Now().Since(droppedAtStart);
     if (normal && counter == startCounter) {
         normal = false;
-        reason = NothingSavedReason(dropped);
+        reason = dropped.NothingSavedReason();
     }
     std::printf("queue_peak\t%zu\n", Global::g_intake.stills.PeakDepth());
     std::printf("not_found\t%d\noff_position\t%d\nlost_exposures\t%d\n", dropped.notFound, dropped.offPosition,

@@ -9,7 +9,7 @@
 #include "gui/IPanelEvents.h"
 #include "gui/LayoutCheck.h"
 #include "gui/PanelCombine.h"
-#include "gui/PanelPlaceholder.h"
+#include "gui/PanelFilmCapture.h"
 #include "gui/PanelPlan.h"
 #include "plan/CurrentPlan.h"
 #include "settings/AppPaths.h"
@@ -112,7 +112,7 @@ void MainDialog::CreatePanels()
 {
     auto* movie = new PanelCombine(this);
     m_switcher.Place(PanelSwitcher::kMovie, movie, movie);
-    auto* capture = new PanelPlaceholder(this, _("Film capture"), PanelSwitcher::kMovie);
+    auto* capture = new PanelFilmCapture(this, true);
     m_switcher.Place(PanelSwitcher::kFilmCapture, capture, capture);
     auto* plan = new PanelPlan(this);
     m_switcher.Place(PanelSwitcher::kPlan, plan, plan);

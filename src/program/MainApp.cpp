@@ -1,9 +1,9 @@
 #include "program/MainApp.h"
 
 #include "settings/AppPaths.h"
+#include "app/CaptureSession.h"
 #include "app/Config.h"
 #include "app/CrashReporter.h"
-#include "capture/FrameIntake.h"
 #include "app/LenscoreDelegate.h"
 #include "gui/MainDialog.h"
 #include "app/UnattendedDialogs.h"
@@ -17,6 +17,7 @@
 #include <wx/utils.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -57,18 +58,24 @@ bool MainApp::OnInit()
     if (!m_errorLog.Open(Global::g_paths.errorLogPath))
         wxLogStatus("Cannot write \"%s\"; the log goes to standard error.", Global::g_paths.errorLogPath);
 
-    // The frame intake receives every frame and keeps the lost-still watch.
-    Global::g_camera.SetFrameCallback(&FrameIntake::OnFrame);
-    Global::g_camera.SetLostWatchReset([] { Global::g_intake.ResetLostWatch(); });
-    // The intake keeps the newest status block for the main window's once-a-second reading.
-    Global::g_intake.SetHost(&m_services);
+    // The frame intake receives every frame, keeps the lost-still watch and the newest
+    // status block for the main window's once-a-second reading; the search reads the scanner.
+    m_intake.Plug();
+    if (!m_options.freeSpaceFile.empty()) {
+        const std::string file = m_options.freeSpaceFile;
+        CaptureSession::SetFreeSpaceQuery([file](const wxString&) {
+            double free = -1.0;
+            std::ifstream(file) >> free;
+            return free;
+        });
+    }
     if (!Global::g_camera.ConnectDevice())
         return FailToConnect();
 
     auto* dialog = new MainDialog(nullptr);
     if (m_options.checkLayout)
         dialog->CheckLayoutOfEachPage();
-    m_services.Refresh();
+    m_intake.Services().Refresh();
     SetTopWindow(dialog);
     dialog->Show();
     if (m_options.serviceDialog)
@@ -147,7 +154,7 @@ void MainApp::CleanUp()
     m_keepAwake.Release();
     m_errorLog.Close();
     m_exitTimer.Stop();
-    Global::g_intake.SetHost(nullptr);
+    m_intake.Unplug();
     m_unattended.reset();
     wxApp::CleanUp();
 }

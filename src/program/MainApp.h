@@ -5,7 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/ErrorLog.h"
 #include "app/KeepAwake.h"
-#include "app/ProgramCaptureServices.h"
+#include "app/IntakeBinding.h"
 
 #include <wx/app.h>
 #include <wx/timer.h>
@@ -36,7 +36,7 @@ private:
     std::unique_ptr<wxLocale> m_locale;
     ErrorLog m_errorLog;
     KeepAwake m_keepAwake;
-    ProgramCaptureServices m_services;  // the frame intake's host while the program runs
+    IntakeBinding m_intake;  // the frame intake and the search, plugged while the program runs
     std::unique_ptr<UnattendedDialogs> m_unattended;  // test aid only
     wxTimer m_exitTimer;                              // test aid only
 };

@@ -56,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Options{"ExitAfterNotANumber", {"--exit-after-ms=soon"}, false, false, -1},
                     Options{"ExitAfterNegative", {"--exit-after-ms=-5"}, false, false, -1},
                     Options{"MissingScenario", {"--virtual-digitizer=/no/such/scenario.ini"}, false, false, -1},
-                    Options{"EmptyScenario", {"--virtual-digitizer="}, false, false, -1}),
+                    Options{"EmptyScenario", {"--virtual-digitizer="}, false, false, -1},
+                    Options{"FreeSpaceFile", {"--free-space-file=free.txt"}, true, false, -1},
+                    Options{"FreeSpaceWithoutFile", {"--free-space-file="}, false, false, -1}),
     [](const testing::TestParamInfo<Options>& info) { return info.param.name; });
 
 TEST(CommandLine, ScenarioBecomesAnAbsolutePathInTheEnvironment)

@@ -11,7 +11,9 @@
 
 #include "settings/AppPaths.h"
 #include "plan/CurrentPlan.h"
+#include "capture/FixedSearchScanner.h"
 #include "capture/ImageAdjustments.h"
+#include "capture/ROISearchDelegate.h"
 #include "settings/Settings.h"
 #include "TempDir.h"
 
@@ -69,4 +71,32 @@ TEST(ConcurrencyTest, AdjustmentsFromTwoThreadsShareOneCache)
     still.join();
     EXPECT_EQ(adjustments.CacheSize(), 2u);
     Global::g_paths = AppPaths();
+}
+
+TEST(ConcurrencyTest, TheSearchGeometryIsReadWhileTheWorkerSearches)
+{
+    Global::g_settings = Settings();
+    FixedSearchScanner scanner(6, 5400, 1000);
+    ROISearchDelegate search;
+    search.SetScanner(&scanner);
+    wxImage still(1944, 2176);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        wxRect a, b;
+        for (int i = 0; i < 20; ++i)
+            search.SearchROIs(still, a, b, i == 0);
+        done = true;
+    });
+    // The preview's reads: nothing or the resolution the search was given, never a torn value.
+    int reads = 0;
+    while (!done) {
+        const int dpi = search.GetSearchDpi();
+        const SearchRect band = search.GetSearchBand();
+        EXPECT_TRUE(dpi == 0 || dpi == 5400) << dpi;
+        EXPECT_LE(band.left, band.right);
+        ++reads;
+    }
+    worker.join();
+    EXPECT_EQ(5400, search.GetSearchDpi());
+    EXPECT_GT(reads, 0);
 }

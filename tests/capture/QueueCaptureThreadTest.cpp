@@ -235,6 +235,29 @@ TEST_F(QueueCaptureThreadTest, LargerModelFramesEndWithTheTrailer)
     }
 }
 
+TEST_F(QueueCaptureThreadTest, TheTrailerNamesTheRowsTheAdjustOffsetCut)
+{
+    services.plus = true;
+    owner.geometry.adjustFrame = 45;
+    struct Case {
+        int display;
+        int32_t y;
+    };
+    // The offset moves the cut in the frame views only.
+    for (const Case c : {Case{0, 110}, Case{1, 155}, Case{2, 155}}) {
+        Global::g_settings.debugDisplay = c.display;
+        services.counter = c.display;
+        Queue(0, 1);
+        RunWorker();
+        const std::string bytes = ReadWholeFile(Frame(c.display));
+        ASSERT_GT(bytes.size(), 19u);
+        int32_t values[4];
+        std::memcpy(values, bytes.data() + bytes.size() - 19, 16);
+        EXPECT_EQ(400, values[0]) << c.display;
+        EXPECT_EQ(c.y, values[1]) << c.display;
+    }
+}
+
 TEST_F(QueueCaptureThreadTest, TwoPicturesPerStillGetConsecutiveNumbers)
 {
     Global::g_settings.debugOnestep = 0;
@@ -332,6 +355,23 @@ TEST_F(QueueCaptureThreadTest, RepeatedFailuresAtOneCounterAreKeptApart)
     RunWorker();
     EXPECT_TRUE(FileExists(Frame(17, "Failed")));
     EXPECT_TRUE(FileExists(Frame(17, "Failed(2)")));
+}
+
+TEST_F(QueueCaptureThreadTest, TheFailedPictureCarriesTheSearchResolution)
+{
+    Global::g_settings.debugSaveFail = 1;
+    services.results = {0};
+    Queue(0, 1);
+    RunWorker();
+    STImage failed;
+    ASSERT_TRUE(failed.LoadJpeg(Frame(0, "Failed")));
+    // "DPI: 5400" from the band's right edge (506) at half its bottom (1418 / 2): the
+    // first column of the D is dark over its height, beside the I's stem it stays grey.
+    auto level = [&](int x, int y) { return failed.data[(static_cast<size_t>(y) * failed.width + x) * 3]; };
+    for (int y = 709 + 2; y < 709 + 26; y += 4)
+        EXPECT_LT(level(506 + 1, y), 60) << y;
+    EXPECT_GT(level(506 + 15 * 4, 709 + 12), 100);
+    EXPECT_LT(level(506 + 6 * 4 * 5 + 2, 709 + 2), 60) << "the 5 of 5400";
 }
 
 TEST_F(QueueCaptureThreadTest, StuckFilmIsReportedToTheOwner)

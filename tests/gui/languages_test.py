@@ -44,7 +44,9 @@ class LanguagesTest(kg.ProgramTestCase):
         self.assertEqual(["fits"], self.page_report(app, 2), f"{lang}: the film capture page")
         self.shot(app, f"language-{lang}-capture")
 
-        app.click("push button", _("Next"))
+        next_button = app.find("push button", _("Next"))
+        app.wait_enabled(next_button, timeout=60)
+        app.click_node(next_button)
         self.assertEqual(["fits"], self.page_report(app, 1), f"{lang}: the movie page")
         self.shot(app, f"language-{lang}-movie")
 

@@ -5,7 +5,6 @@ input. Each test is one run of the program that checks several things.
 Run: main_window_test.py --build BUILD_DIR [TestCase.test_name ...]
 """
 
-import configparser
 import io
 import os
 import shutil
@@ -13,19 +12,10 @@ import sys
 import tarfile
 import tempfile
 import time
-import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "gui"))
 import kadrix_gui as kg  # noqa: E402
 
-
-
-def read_plan(path):
-    parser = configparser.ConfigParser(interpolation=None)
-    parser.optionxform = str
-    with open(path, encoding="utf-8") as f:
-        parser.read_string("[top]\n" + f.read())
-    return dict(parser["top"])
 
 
 class MainWindowTest(kg.ProgramTestCase):
@@ -99,11 +89,11 @@ class MainWindowTest(kg.ProgramTestCase):
         app.absent("dialog", "About Lumivue KX")
 
         app.click_node(page["start"])
-        app.find("label", "Film capture")
+        app.find("toggle button", "Capture", timeout=30)
         app.find("label", "Holiday")  # the plan label
         plan_file = os.path.join(export, "Holiday", "plan.ini")
         self.assertEqual({"PlanName": "Holiday", "FrameRate": "0", "FrameCounter": "0", "DirCounter": "0"},
-                         read_plan(plan_file))
+                         kg.read_plan(plan_file))
         app.click("push button", "Help")
         about = app.find("dialog", "About Lumivue KX")
         texts = " ".join(app.texts_in(about))
@@ -113,7 +103,7 @@ class MainWindowTest(kg.ProgramTestCase):
 
         os.remove(plan_file)  # the close writes the unsaved plan again
         self.exit_and_wait(app)
-        self.assertEqual("Holiday", read_plan(plan_file)["PlanName"])
+        self.assertEqual("Holiday", kg.read_plan(plan_file)["PlanName"])
         config = app.read(app.data_file("config.ini"))
         self.assertIn("LanguageID=60", config)
         self.assertIn("[Uniform]", config)
@@ -155,10 +145,10 @@ class MainWindowTest(kg.ProgramTestCase):
         os.rename(plan_file + ".away", plan_file)
 
         app.click_node(page["start"])
-        app.find("label", "Film capture")
+        app.find("toggle button", "Capture", timeout=30)
         app.find("label", name)
         self.exit_and_wait(app)
-        saved = read_plan(plan_file)
+        saved = kg.read_plan(plan_file)
         self.assertEqual(name, saved["PlanName"])
         self.assertEqual("12", saved["FrameCounter"])
         self.assertEqual("1", saved["DirCounter"])
@@ -234,7 +224,10 @@ class MainWindowTest(kg.ProgramTestCase):
         app.type_into(page["name"], "After unplug")
         app.wait_enabled(page["start"])
         app.click_node(page["start"])
-        app.find("label", "Film capture")
+        # The capture page cannot reach the digitizer: it says so and stays offline.
+        app.answer("OK", contains="can not connect with the digitizer")
+        self.assertFalse(app.is_enabled(app.find("toggle button", "Capture")))
+        self.assertFalse(app.is_enabled(app.find("push button", "Down")))
         self.exit_and_wait(app)
 
     def test_digitizer_gone_at_start_gives_an_offline_window(self):
@@ -281,18 +274,5 @@ def write_update_package(path, version):
             tar.addfile(info, io.BytesIO(data))
 
 
-def main():
-    args = sys.argv[1:]
-    if "--build" not in args:
-        print(__doc__, file=sys.stderr)
-        return 2
-    at = args.index("--build")
-    kg.ProgramTestCase.use_build(args[at + 1])
-    del args[at:at + 2]
-    kg.ensure_session_bus()
-    program = unittest.main(argv=[sys.argv[0]] + args, exit=False, verbosity=2, warnings="ignore")
-    return 0 if program.result.wasSuccessful() else 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(kg.main(__doc__))

@@ -101,7 +101,10 @@ class MoviePageTest(kg.ProgramTestCase):
         start = app.find("push button", "Start Your Plan")
         app.wait_enabled(start)
         app.click_node(start)
-        app.click("push button", "Next")
+        # Next comes on once the film capture page has located the frame.
+        next_button = app.find("push button", "Next", timeout=30)
+        app.wait_enabled(next_button, timeout=60)
+        app.click_node(next_button)
         return {name: app.find("push button", name) for name in
                 ("Play", "Pause", "Stop", "Combine", "See Your Movie", "Back", "Finish")}
 
@@ -246,7 +249,9 @@ class MoviePageTest(kg.ProgramTestCase):
         self.shot(app, "movie-empty")
         # Back leads to film capture, whose Next shows the page again.
         app.click_node(page["Back"])
-        app.click("push button", "Next")
+        next_button = app.find("push button", "Next")
+        app.wait_enabled(next_button, timeout=60)
+        app.click_node(next_button)
         app.wait_enabled(page["Finish"])
         app.click_node(page["Finish"])
         app.find("push button", "Start Your Plan")

@@ -481,11 +481,20 @@ class ProgramTestCase(unittest.TestCase):
         cls.shots = os.environ.get("KADRIX_GUI_SHOTS", os.path.join(cls.build_dir, "tests", "gui-shots"))
 
 
-def main(usage):
-    """Runs the test cases of the calling script: `--build BUILD_DIR [TestCase.test_name ...]`."""
+def read_plan(path):
+    """The keys of a "plan.ini" (it has no section header)."""
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.optionxform = str
+    with open(path, encoding="utf-8") as f:
+        parser.read_string("[top]\n" + f.read())
+    return dict(parser["top"])
+
+
+def main(doc):
+    """The command line of a window-test script: --build BUILD_DIR [TestCase.test_name ...]."""
     args = sys.argv[1:]
     if "--build" not in args:
-        print(usage, file=sys.stderr)
+        print(doc, file=sys.stderr)
         return 2
     at = args.index("--build")
     ProgramTestCase.use_build(args[at + 1])

@@ -1,0 +1,26 @@
+#include "app/CaptureDrops.h"
+
+#include "capture/QueueCaptureThread.h"
+#include "capture/ROISearchDelegate.h"
+
+#include <cstdio>
+
+CaptureDrops CaptureDrops::Now()
+{
+    return {Global::g_failedSearches.Get(), Global::g_offPositionSearches.Get(), Global::g_lostExposures.Get()};
+}
+
+CaptureDrops CaptureDrops::Since(const CaptureDrops& start) const
+{
+    return {notFound - start.notFound, offPosition - start.offPosition, lostExposures - start.lostExposures};
+}
+
+std::string CaptureDrops::NothingSavedReason() const
+{
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "no frame was saved: the hole was not found in %d stills and off position in %d "
+                  "(search resolution %d dpi)",
+                  notFound, offPosition, Global::g_roiSearch.GetSearchDpi());
+    return text;
+}

@@ -1,0 +1,6 @@
+// Elapsed time as "hh:mm:ss"; hours are not wrapped.
+#pragma once
+
+#include <wx/string.h>
+
+wxString FormatDuration(long long milliseconds);

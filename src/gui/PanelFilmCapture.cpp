@@ -1,0 +1,862 @@
+#include "gui/PanelFilmCapture.h"
+
+#include "app/CaptureDrops.h"
+#include "app/IntakeBinding.h"
+#include "app/LenscoreDelegate.h"
+#include "capture/FrameIntake.h"
+#include "capture/ImageAdjustments.h"
+#include "capture/QueueCaptureThread.h"
+#include "capture/ROISearchDelegate.h"
+#include "gui/CaptureDiskCheck.h"
+#include "gui/FormatDuration.h"
+#include "gui/MainDialog.h"
+#include "gui/PanelSwitcher.h"
+#include "gui/PreviewCanvas.h"
+#include "gui/PreviewGeometry.h"
+#include "image/STImage.h"
+#include "plan/CurrentPlan.h"
+#include "settings/AppPaths.h"
+#include "settings/Settings.h"
+
+#include <wx/bitmap.h>
+#include <wx/busyinfo.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/choicebk.h>
+#include <wx/dcbuffer.h>
+#include <wx/dir.h>
+#include <wx/dirdlg.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+#include <wx/radiobox.h>
+#include <wx/slider.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/tglbtn.h>
+#include <wx/utils.h>
+
+#include <thread>
+
+namespace {
+constexpr int kFirmwareWithValue2001 = 8194;  // above this Back enables value 0x2001
+constexpr int kBusyBit = 0x10;                // byte 146
+constexpr int kNoFilmBit = 0x01;              // byte 143
+constexpr std::chrono::milliseconds kWorkerPoll{10};
+constexpr int kReconnectTicks = 10;  // watch timer ticks between two attempts
+const wxRect kDefaultCrop0(400, 110, 1182, 868);
+const wxRect kDefaultCrop1(400, 1198, 1182, 868);
+
+Settings& S()
+{
+    return Global::g_settings;
+}
+
+// The capture start's two questions and the 5 GiB refusal, over the page.
+class DiskPrompt : public CaptureDiskCheck::Prompt {
+public:
+    explicit DiskPrompt(wxWindow* parent) : parent(parent) {}
+    bool AskContinue() override
+    {
+        wxMessageDialog ask(parent,
+                            _("Your disk space is less than 12G Bytes could not digitize 8\"\nReel Kadrix Film(600 feet) "
+                              "complete, \ndo you want to continue?"),
+                            Global::AppTitle, wxYES_NO | wxICON_INFORMATION | wxCENTRE);
+        return ask.ShowModal() == wxID_YES;
+    }
+    void TellRefused() override
+    {
+        wxMessageDialog tell(parent, _("Your disk space is less than 5G, capture aborted"), Global::AppTitle,
+                             wxOK | wxICON_INFORMATION | wxCENTRE);
+        tell.ShowModal();
+    }
+
+private:
+    wxWindow* parent;
+};
+
+bool AskYesNo(wxWindow* parent, const wxString& text)
+{
+    wxMessageDialog ask(parent, text, Global::AppTitle, wxYES_NO | wxICON_INFORMATION);
+    return ask.ShowModal() == wxID_YES;
+}
+
+ProgramCaptureServices* Services()
+{
+    IntakeBinding* binding = IntakeBinding::Active();
+    return binding ? &binding->Services() : nullptr;
+}
+}
+
+PanelFilmCapture::PanelFilmCapture(wxWindow* parent, bool showNext)
+    : PanelFilmCaptureBase(parent),
+      owner(*this, workerThreads),
+      locator(*this),
+      elapsedTimer(this, kElapsedTimerId),
+      brightnessTimer(this, kBrightnessTimerId),
+      watchTimer(this, kWatchTimerId)
+{
+    for (auto [button, file] : {std::pair{upButton, "up.png"}, std::pair{downButton, "down.png"}}) {
+        const wxString path = wxFileName(Global::g_paths.imagesDir, file).GetFullPath();
+        if (wxFileName::FileExists(path)) {
+            const wxBitmap bitmap(path, wxBITMAP_TYPE_PNG);
+            if (bitmap.IsOk())
+                button->SetBitmap(bitmap, wxLEFT);
+        }
+    }
+    nextButton->Show(showNext);
+    Bind(wxEVT_TIMER, &PanelFilmCapture::OnElapsedTimer, this, kElapsedTimerId);
+    Bind(wxEVT_TIMER, &PanelFilmCapture::OnBrightnessTimer, this, kBrightnessTimerId);
+    Bind(wxEVT_TIMER, &PanelFilmCapture::OnWatchTimer, this, kWatchTimerId);
+    Bind(wxEVT_THREAD, &PanelFilmCapture::OnCaptureEvent, this, kCaptureEventId);
+    owner.SetRepaint([this] { QueueRepaint(); });
+    owner.SetShowCrop([this](int which, const wxRect& rect) {
+        CallAfter([this, which, rect] { overlay.SetItemRect(which, rect); });
+    });
+    exposureLevel = S().evCurrent;
+    exposureAuto = S().evBw != 0;
+    BarThread::StartOnce(*this);
+
+    book->SetSelection(kMainPage);
+    // A removed page keeps its controls (the timers still write to them), out of sight.
+    const std::pair<int, bool> pages[] = {{kDebugPage, S().debugDebug != 0}, {kAdjustPage, S().debugDisplay != 0}};
+    for (const auto& [page, kept] : pages) {
+        if (kept)
+            continue;
+        wxWindow* window = book->GetPage(page);
+        book->RemovePage(page);
+        window->Hide();
+    }
+    if (book->GetPageCount() == 1)
+        book->GetChoiceCtrl()->Hide();
+}
+
+PanelFilmCapture::~PanelFilmCapture()
+{
+    // Normally done by OnAppClosing; a page destroyed without it must not leave workers behind.
+    if (!panelExiting.Get())
+        OnAppClosing();
+}
+
+// ---- state ----
+
+void PanelFilmCapture::SetCaptureState(CaptureUiState state)
+{
+    uiState = state;
+    const CaptureControls row = CaptureControls::For(state, S().evBw != 0);
+    overlay.SetEditing(row.overlayEditing && S().debugDisplay == 0);
+    upButton->Enable(row.moveButtons);
+    downButton->Enable(row.moveButtons);
+    whiteToneRadio->Enable(row.whiteTone);
+    // In Ready the capture button waits for a confirmed frame.
+    const bool ready = state == CaptureUiState::Ready;
+    captureToggle->Enable(ready ? frameConfirmed && !locator.SearchPending() : row.captureToggle);
+    captureToggle->SetLabel(wxGetTranslation(row.toggleLabel));
+    for (wxWindow* control : std::initializer_list<wxWindow*>{calibrationButton, autoCheck, autoContrastCheck,
+                                                              adjustFrameSlider})
+        control->Enable(row.settings);
+    brightnessSlider->Enable(row.brightnessSlider);
+    brightnessBox->Enable(row.brightnessSlider);
+    backButton->Enable(row.backNext);
+    nextButton->Enable(row.backNext);
+    if (Global::TheMainDialog)
+        Global::TheMainDialog->EnableExit(row.mainExit);
+    preview->Refresh(false);
+}
+
+void PanelFilmCapture::ShowCounter(int counter)
+{
+    counterValue->SetLabel(wxString::Format("%d", counter));
+}
+
+void PanelFilmCapture::RequestSearch()
+{
+    locator.RequestSearch();
+    Global::g_intake.display.ZeroCount();
+}
+
+// ---- showing, closing, unplugging ----
+
+void PanelFilmCapture::OnPanelShown()
+{
+    ApplyBrightness();
+    autoCheck->SetValue(S().evBw == 1);
+    autoContrastCheck->SetValue(S().autoContrastEnable == 1);
+    brightnessTimer.Start(100);
+    watchTimer.Start(100);
+    adjustFrameSlider->SetRange(-2, 2);
+    adjustFrameSlider->SetValue(S().adjustFrame);
+    ShowCounter(Global::g_plan.FrameCounter());
+
+    wxWindowDisabler disabled;
+    wxBusyInfo busy(_("Initialize the digitizer, please wait..."), this);
+    ResetPreview();
+    // Set while no graph is open: the streaming thread calls it for every preview picture.
+    if (ProgramCaptureServices* services = Services(); services && !shownOnce)
+        services->SetRepaint([this] { QueueRepaint(); });
+    shownOnce = true;
+    if (!OpenPreview()) {
+        SetCaptureState(CaptureUiState::Offline);
+        Tell(Global::AppTitle + _(" can not connect with the digitizer!"), Global::AppTitle,
+             wxOK | wxICON_EXCLAMATION);
+    }
+}
+
+// The graph in preview mode with the page as its window, the default crop rectangles and
+// the exposure sent again; Ready once it runs.
+bool PanelFilmCapture::OpenPreview()
+{
+    LenscoreDelegate& camera = Global::g_camera;
+    if (!camera.StartPreview(Global::TheMainDialog, preview))
+        return false;
+    previewLost = false;
+    if (IntakeBinding* binding = IntakeBinding::Active())
+        binding->PreviewStarted();
+    RestorePreview();
+    FitView();
+    overlay.SetItemRect(0, kDefaultCrop0);
+    overlay.SetItemRect(1, kDefaultCrop1);
+    overlay.SetEditing(false);
+    owner.stopRequested.Set(false);
+    camera.SetCaptureExposures(0, 0);
+    wxCommandEvent click(wxEVT_CHECKBOX, autoCheck->GetId());
+    click.SetInt(autoCheck->GetValue() ? 1 : 0);
+    OnAuto(click);
+    frameConfirmed = false;
+    SetCaptureState(CaptureUiState::Ready);
+    return true;
+}
+
+// After an unplug, once a second while the page is shown and no run is ending: the
+// digitizer that comes back is previewed again without leaving the page.
+void PanelFilmCapture::TryReconnect()
+{
+    if (!previewLost || session || !IsShownOnScreen() || ++reconnectTicks < kReconnectTicks)
+        return;
+    reconnectTicks = 0;
+    Global::g_camera.CloseGraphAndWait();
+    if (Global::g_camera.RedetectDevice() && !OpenPreview())
+        Global::g_camera.CloseGraphAndWait();
+}
+
+// A run that Back, Next or closing stopped left the digitizer in capture mode: the page
+// switches it back once it holds the graph again.
+void PanelFilmCapture::RestorePreview()
+{
+    if (Global::g_camera.ScanMode() == 2 && !owner.captureRunning.Get())
+        Global::g_camera.SwitchToPreview();
+}
+
+void PanelFilmCapture::OnAppClosing()
+{
+    brightnessTimer.Stop();
+    watchTimer.Stop();
+    elapsedTimer.Stop();
+    const bool running = owner.captureRunning.Get();
+    if (running) {
+        owner.stopRequested.Set(true);
+        stopIssued = true;
+    }
+    panelExiting.Set(true);
+    std::this_thread::sleep_for(kWorkerPoll);
+    while (!workerThreads.Empty())
+        std::this_thread::sleep_for(kWorkerPoll);
+    if (session) {
+        // Every frame the worker saved is counted in the plan file.
+        session.reset();
+        Global::g_plan.SavePlanFile();
+        owner.captureRunning.Set(false);
+    }
+}
+
+void PanelFilmCapture::OnDeviceRemoved()
+{
+    ResetPreview();
+    SetCaptureState(CaptureUiState::Offline);
+    previewLost = true;
+    reconnectTicks = 0;
+    // A run ends with its own message: both are told one after the other once it has ended.
+    if (session) {
+        disconnectOwed = true;
+        return;
+    }
+    // Told after the notification has been handled, not inside it.
+    CallAfter([this] { TellDisconnected(); });
+}
+
+void PanelFilmCapture::TellDisconnected()
+{
+    disconnectOwed = false;
+    Tell(_("The digitizer is disconnected!"), _("Message"), wxOK | wxCENTRE);
+}
+
+void PanelFilmCapture::Tell(const wxString& text, const wxString& caption, long style)
+{
+    wxMessageDialog box(this, text, caption, style);
+    box.ShowModal();
+}
+
+void PanelFilmCapture::ResetPreview()
+{
+    Global::g_intake.display.Reset();
+    preview->Refresh(false);
+}
+
+void PanelFilmCapture::QueueRepaint()
+{
+    if (repaintQueued.exchange(true))
+        return;
+    CallAfter([this] {
+        repaintQueued = false;
+        if (IsShownOnScreen())
+            preview->Refresh(false);
+    });
+}
+
+// ---- brightness, white tone, film movement ----
+
+int PanelFilmCapture::PreviewExposure() const
+{
+    return S().evBw != 0 ? 0 : S().evCurrent;
+}
+
+void PanelFilmCapture::ApplyBrightness()
+{
+    brightnessSlider->SetRange(-127, 44);
+    const int shown = PreviewExposure();
+    brightnessSlider->SetValue(shown);
+    brightnessValue->SetLabel(wxString::Format("%d", shown));
+    const bool manual = S().evBw == 0 && uiState == CaptureUiState::Ready;
+    brightnessSlider->Enable(manual);
+    brightnessBox->Enable(manual);
+}
+
+void PanelFilmCapture::CountExposureChange()
+{
+    exposureLevel = S().evCurrent;
+    exposureAuto = S().evBw != 0;
+    ++exposureChangeCount;
+}
+
+void PanelFilmCapture::SendExposure()
+{
+    Global::g_camera.SetEv(exposureLevel.load(), exposureAuto.load() ? 1 : 0);
+}
+
+void PanelFilmCapture::OnAuto(wxCommandEvent&)
+{
+    S().evBw = autoCheck->GetValue() ? 1 : 0;
+    ApplyBrightness();
+    CountExposureChange();
+}
+
+void PanelFilmCapture::OnBrightnessScroll(wxScrollEvent&)
+{
+    brightnessValue->SetLabel(wxString::Format("%d", brightnessSlider->GetValue()));
+}
+
+void PanelFilmCapture::OnBrightnessChanged(wxScrollEvent&)
+{
+    if (S().evBw != 0)
+        return;
+    S().evCurrent = brightnessSlider->GetValue();
+    ApplyBrightness();
+    CountExposureChange();
+}
+
+void PanelFilmCapture::OnBrightnessTimer(wxTimerEvent&)
+{
+    // The slider shows 0 while "Auto" is on; that is no manual value.
+    if (S().evBw != 0 || brightnessSlider->GetValue() == S().evCurrent)
+        return;
+    S().evCurrent = brightnessSlider->GetValue();
+    ApplyBrightness();
+    CountExposureChange();
+}
+
+void PanelFilmCapture::OnAutoContrast(wxCommandEvent&)
+{
+    S().autoContrastEnable = autoContrastCheck->GetValue() ? 1 : 0;
+}
+
+void PanelFilmCapture::OnAdjustFrame(wxScrollEvent&)
+{
+    S().adjustFrame = adjustFrameSlider->GetValue();
+    preview->Refresh(false);
+}
+
+void PanelFilmCapture::OnWhiteTone(wxCommandEvent&)
+{
+    if (whiteToneRadio->GetSelection() == 1)
+        Global::g_adjustments.SetGains(1.07811737f, 1.0f, 0.76090908f);
+    else
+        Global::g_adjustments.SetGains(1.0f, 1.0f, 1.0f);
+}
+
+void PanelFilmCapture::OnCalibration(wxCommandEvent&)
+{
+    // The calibration run is wired separately.
+}
+
+void PanelFilmCapture::MoveFilmBy(int direction)
+{
+    Global::g_camera.QueueMoveFilm(direction * (S().debugOnestep == 1 ? 1 : 2));
+    frameConfirmed = false;
+    captureToggle->Disable();
+    RequestSearch();
+}
+
+void PanelFilmCapture::OnUp(wxCommandEvent&)
+{
+    MoveFilmBy(-1);
+}
+
+void PanelFilmCapture::OnDown(wxCommandEvent&)
+{
+    MoveFilmBy(1);
+}
+
+void PanelFilmCapture::OnCharHook(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    wxWindow* focus = FindFocus();
+    // Sliders, radio buttons and the page chooser use the arrows themselves.
+    const bool arrowsTaken = wxDynamicCast(focus, wxSlider) || wxDynamicCast(focus, wxRadioBox) ||
+                             wxDynamicCast(focus, wxChoice) || (focus && wxDynamicCast(focus->GetParent(), wxRadioBox));
+    if ((key != WXK_UP && key != WXK_DOWN) || arrowsTaken || !upButton->IsEnabled() || !IsShownOnScreen()) {
+        event.Skip();
+        return;
+    }
+    MoveFilmBy(key == WXK_UP ? -1 : 1);
+}
+
+// ---- the preview ----
+
+void PanelFilmCapture::FitView()
+{
+    const wxSize frame = Global::g_camera.GetCurrentFrameSize();
+    wxSize picture(frame.y, frame.x);  // shown turned a quarter
+    const DisplayRecord::Snapshot shot = Global::g_intake.display.Take();
+    if (shot.raw && shot.raw->IsOk())
+        picture = shot.raw->GetSize();
+    overlay.SetView(wxRect(picture), PreviewGeometry::Fit(picture, preview->GetClientSize()));
+}
+
+void PanelFilmCapture::OnPreviewSize(wxSizeEvent& event)
+{
+    FitView();
+    preview->Refresh(false);
+    event.Skip();
+}
+
+void PanelFilmCapture::WatchBusy(const FrameInfo& info)
+{
+    const bool busy = (info.Byte(146) & kBusyBit) != 0;
+    if (busy == busyBit)
+        return;
+    busyBit = busy;
+    if (busy) {
+        stateBeforeBusy = uiState;
+        SetCaptureState(CaptureUiState::DeviceBusy);
+    } else {
+        SetCaptureState(stateBeforeBusy);
+    }
+}
+
+void PanelFilmCapture::Locate(const FrameInfo& info, int pictures, const wxImage& raw)
+{
+    // The worker owns the search while a capture runs.
+    if (uiState != CaptureUiState::Ready || owner.captureRunning.Get())
+        return;
+    const FrameLocator::Options options{S().debugLowerBound, S().debugOnestep == 1, S().debugDebugSearch == 1};
+    const FrameLocator::Result result = locator.Step(info, pictures, raw, options);
+    if (result.found) {
+        overlay.SetItemRect(0, result.rectA);
+        overlay.SetItemRect(1, result.rectB);
+    }
+    if (result.outcome == FrameLocator::Outcome::Unchanged)
+        return;
+    frameConfirmed = result.outcome == FrameLocator::Outcome::Confirmed;
+    overlay.SetHighlight(2, !frameConfirmed);
+    overlay.SetEditing(frameConfirmed && S().debugDisplay == 0);
+    captureToggle->Enable(frameConfirmed);
+}
+
+void PanelFilmCapture::OnPreviewPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(preview);
+    DisplayRecord::Snapshot shot = Global::g_intake.display.Take();
+    if (!shot.raw || !shot.raw->IsOk()) {
+        dc.SetBackground(*wxGREY_BRUSH);
+        dc.Clear();
+        return;
+    }
+    WatchBusy(shot.info);
+    const bool film = (shot.info.Byte(143) & kNoFilmBit) == 0;
+    overlay.SetItemVisible(0, film);
+    overlay.SetItemVisible(1, film);
+    const wxImage& raw = *shot.raw;
+    overlay.SetView(wxRect(raw.GetSize()), PreviewGeometry::Fit(raw.GetSize(), preview->GetClientSize()));
+    Locate(shot.info, shot.count, raw);
+    if (S().debugOnestep == 1) {
+        overlay.SetItemVisible(1, false);
+        overlay.SetNoOverlap(false);
+    } else {
+        overlay.SetNoOverlap(true);
+    }
+    const wxImage& source = shot.processed && shot.processed->IsOk() ? *shot.processed : raw;
+    DrawPreview(dc, source, S().debugDebug == 1 || S().debugBaseline == 1);
+}
+
+void PanelFilmCapture::DrawPreview(wxDC& dc, const wxImage& source, bool debugAids)
+{
+    PreviewCanvas::Options options;
+    options.view = S().debugDisplay;
+    options.adjustOffset = PreviewGeometry::AdjustOffset(Global::g_camera.GetStoredDpi(), S().adjustFrame);
+    options.searchPending = locator.SearchPending();
+    options.debugAids = debugAids;
+    if (debugAids) {
+        const SearchRect band = Global::g_roiSearch.GetSearchBand();
+        options.searchBand = wxRect(band.left, band.top, band.right - band.left, band.bottom - band.top);
+    }
+    PreviewCanvas::Draw(dc, source, overlay, options);
+}
+
+void PanelFilmCapture::OnPreviewLeftDown(wxMouseEvent& event)
+{
+    preview->SetFocus();
+    if (owner.captureRunning.Get())
+        return;
+    if (overlay.LeftDown(event.GetPosition()).repaint) {
+        preview->CaptureMouse();
+        preview->Refresh(false);
+    }
+}
+
+void PanelFilmCapture::OnPreviewLeftUp(wxMouseEvent&)
+{
+    if (preview->HasCapture())
+        preview->ReleaseMouse();
+    if (owner.captureRunning.Get())
+        return;
+    if (overlay.LeftUp().repaint)
+        preview->Refresh(false);
+}
+
+void PanelFilmCapture::OnPreviewMotion(wxMouseEvent& event)
+{
+    const CropOverlay::Reaction reaction = overlay.Motion(event.GetPosition());
+    if (reaction.setCursor)
+        preview->SetCursor(wxCursor(reaction.cursor));
+    if (reaction.repaint)
+        preview->Refresh(false);
+}
+
+void PanelFilmCapture::OnPreviewLeave(wxMouseEvent&)
+{
+    // A drag holds the mouse; it ends with the button, even outside the control.
+    if (preview->HasCapture())
+        return;
+    if (overlay.Leave().repaint)
+        preview->Refresh(false);
+}
+
+// ---- FrameLocator::Digitizer ----
+
+int PanelFilmCapture::Search(const wxImage& raw, wxRect& rectA, wxRect& rectB)
+{
+    return Global::g_roiSearch.SearchROIs(raw, rectA, rectB, true);
+}
+
+void PanelFilmCapture::SetConfirmExposure(int level)
+{
+    Global::g_camera.SetCmd117(level, 16);
+}
+
+void PanelFilmCapture::RestorePreviewExposure()
+{
+    Global::g_camera.SetEv(PreviewExposure(), 0);
+}
+
+void PanelFilmCapture::MoveFilm(int frames)
+{
+    Global::g_camera.QueueMoveFilm(frames);
+}
+
+void PanelFilmCapture::ZeroPreviewCount()
+{
+    Global::g_intake.display.ZeroCount();
+}
+
+void PanelFilmCapture::SaveSearchPicture(const wxImage& raw, int cycle, bool ok)
+{
+    const wxString name =
+        wxString::Format("search%d_dpi%d_%s.tif", cycle, Global::g_roiSearch.GetSearchDpi(), ok ? "ok" : "ng");
+    raw.SaveFile(wxFileName(Global::g_plan.PlanFolder(), name).GetFullPath(), wxBITMAP_TYPE_TIFF);
+}
+
+// ---- the capture run ----
+
+void PanelFilmCapture::OnCaptureToggle(wxCommandEvent&)
+{
+    if (captureToggle->GetValue()) {
+        if (!StartCapture())
+            ReleaseToggle();
+        return;
+    }
+    if (!owner.captureRunning.Get())
+        return;
+    if (AskYesNo(this, _("Do you want to abort this capture?"))) {
+        captureToggle->SetLabel(_("Stopping..."));
+        owner.stopRequested.Set(true);
+    } else {
+        captureToggle->SetValue(true);
+    }
+}
+
+void PanelFilmCapture::ReleaseToggle()
+{
+    captureToggle->SetValue(false);
+}
+
+// The engine's run always continues the plan's numbering; the page asks first.
+bool PanelFilmCapture::PrepareCaptureFolder()
+{
+    CurrentPlan& plan = Global::g_plan;
+    if (!CaptureSession::HasCapturedFrames()) {
+        plan.SetFrameCounter(0);
+        return true;
+    }
+    if (AskYesNo(this, _("There are some captured image data,\nPress Yes to continue the last capture.\nPress No to "
+                         "overwrite data.")))
+        return true;
+    plan.DeletePlanFrames();
+    ShowCounter(0);
+    plan.SavePlanFile();
+    plan.SetPlanSaved(false);
+    return true;
+}
+
+bool PanelFilmCapture::StartCapture()
+{
+    DiskPrompt prompt(this);
+    if (!CaptureDiskCheck::Passes(CaptureSession::FreeGiB(Global::g_plan.PlanFolder()), prompt))
+        return false;
+    ProgramCaptureServices* services = Services();
+    if (!services)
+        return false;
+    locator.CancelSearch();
+    PrepareCaptureFolder();
+    stopIssued = false;
+    stuckSeen = false;
+    SetCaptureState(CaptureUiState::Capturing);
+    elapsedSeconds = 0;
+    elapsedValue->SetLabel("00:00:00");
+    wxBusyInfo busy(_("Initialize capturing, please wait..."), this);
+
+    CaptureGeometry geometry = PreviewGeometry::CaptureCrops(overlay.GetItemRect(0), overlay.GetItemRect(1),
+                                                             locator.SearchRectA(), locator.SearchRectB(),
+                                                             overlay.ImageRect().GetSize());
+    geometry.adjustFrame = PreviewGeometry::AdjustOffset(Global::g_camera.GetStoredDpi(), S().adjustFrame);
+    owner.SetGeometry(geometry);
+    owner.stopRequested.Set(false);
+    counterAtStart = Global::g_plan.FrameCounter();
+    session = std::make_unique<CaptureSession>(owner, *services);
+    workerThreads.Add(owner.RunToken());
+    const CaptureSession::StartResult started =
+        session->Start(PreviewExposure(), locator.ConfirmExposure(), true);
+    preview->Refresh(false);
+    if (started != CaptureSession::StartResult::Started) {
+        workerThreads.Remove(owner.RunToken());
+        const wxString problem = session->LockProblem();
+        session.reset();
+        SetCaptureState(CaptureUiState::Ready);
+        RequestSearch();
+        if (started == CaptureSession::StartResult::PlanInUse)
+            Tell(problem, Global::AppTitle, wxOK | wxICON_EXCLAMATION | wxCENTRE);
+        else if (started == CaptureSession::StartResult::NoCaptureFolder)
+            Tell(_("The capture folder could not be created."), Global::AppTitle, wxOK | wxICON_EXCLAMATION);
+        else if (started == CaptureSession::StartResult::WorkerFailed)
+            Tell(_("The capture could not be started."), Global::AppTitle, wxOK | wxICON_EXCLAMATION);
+        return false;
+    }
+    droppedAtStart = CaptureDrops::Now();
+    owner.captureRunning.Set(true);
+    elapsedTimer.Start(1000);
+    return true;
+}
+
+void PanelFilmCapture::OnCaptureEvent(wxThreadEvent& event)
+{
+    const int code = event.GetInt();
+    if (owner.filmStuck.Get()) {
+        owner.filmStuck.Set(false);
+        stuckSeen = true;
+        Global::g_camera.CloseGraphAndWait();
+        owner.stopRequested.Set(true);
+        Tell(_("The film is stuck!"), _("Message"), wxOK | wxCENTRE);
+    }
+    // The message above runs a loop of its own: the run may have ended inside it, and then
+    // this event is older than what the page shows.
+    if (code < 0)
+        EndCapture(code);
+    else if (!session)
+        return;
+    else if (code > 0)
+        ShowCounter(code);
+    else
+        captureToggle->SetLabel(_("Capturing..."));
+}
+
+void PanelFilmCapture::EndCapture(int code)
+{
+    if (!session)
+        return;
+    {
+        wxWindowDisabler disabled;
+        wxBusyInfo busy(_("Stop capturing, please wait..."), this);
+        // A jam and low disk space close the graph during the run; it is opened again below.
+        graphClosedByRun = stuckSeen || code == kCaptureDiskLow;
+        const bool toPreview = !stopIssued && !graphClosedByRun && code != kCaptureDeviceLost;
+        session->Finish(toPreview, PreviewExposure());
+        session.reset();
+    }
+    elapsedValue->SetLabel(FormatDuration(elapsedSeconds * 1000LL));
+    ShowCounter(Global::g_plan.FrameCounter());
+    elapsedTimer.Stop();
+    ReleaseToggle();
+    owner.captureRunning.Set(false);
+    owner.stopRequested.Set(false);
+    frameConfirmed = false;
+    RequestSearch();
+    SetCaptureState(CaptureUiState::Ready);
+    // The preview comes back (in preview mode) while the page is shown; otherwise when it
+    // is next shown.
+    if (graphClosedByRun && !stopIssued && IsShownOnScreen())
+        OpenPreview();
+    TellEnd(code);
+}
+
+void PanelFilmCapture::TellEnd(int code)
+{
+    if (disconnectOwed && code != kCaptureDeviceLost)
+        TellDisconnected();
+    switch (code) {
+    case kCaptureDiskLow:
+        Tell(_("Insufficient disk space!"), _("Message"), wxOK | wxCENTRE);
+        return;
+    case kCaptureDeviceLost:
+        if (disconnectOwed)
+            TellDisconnected();
+        Tell(_("USB is unplugged!"), _("Message"), wxOK | wxCENTRE);
+        return;
+    case kCaptureWriteFailed:
+        Tell(_("A frame file could not be written; the capture was stopped.\nCheck the plan folder and the disk."),
+             _("Message"), wxOK | wxICON_EXCLAMATION | wxCENTRE);
+        return;
+    case kCaptureEnded:
+        // A reel that ran to its end without one saved frame is a failure, never "end of film".
+        if (!stuckSeen && Global::g_plan.FrameCounter() == counterAtStart) {
+            const std::string reason = CaptureDrops::Now().Since(droppedAtStart).NothingSavedReason();
+            Tell(_("The capture failed.") + "\n" + wxString::FromUTF8(reason), Global::AppTitle,
+                 wxOK | wxICON_EXCLAMATION | wxCENTRE);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void PanelFilmCapture::OnElapsedTimer(wxTimerEvent&)
+{
+    ++elapsedSeconds;
+    elapsedValue->SetLabel(FormatDuration(elapsedSeconds * 1000LL));
+    failCountValue->SetLabel(wxString::Format("%d", Global::g_failedSearches.Get()));
+    positionFailValue->SetLabel(wxString::Format("%d", Global::g_offPositionSearches.Get()));
+}
+
+void PanelFilmCapture::OnWatchTimer(wxTimerEvent&)
+{
+    // The calibration check is wired separately.
+    if (!owner.captureRunning.Get()) {
+        owner.diskLow.Set(false);
+        TryReconnect();
+        return;
+    }
+    if (owner.diskLow.Get())
+        return;
+    const double free = CaptureSession::FreeGiB(Global::g_plan.PlanFolder());
+    if (free >= 0 && free < CaptureSession::kRefuseBelowGiB)
+        owner.diskLow.Set(true);
+}
+
+// ---- leaving ----
+
+void PanelFilmCapture::LeavePage(int slot)
+{
+    {
+        wxWindowDisabler disabled;
+        wxBusyInfo busy(_("Stop the digitizer, please wait..."), this);
+        if (owner.captureRunning.Get()) {
+            owner.stopRequested.Set(true);
+            stopIssued = true;
+        }
+        Global::g_camera.CloseGraphAndWait();
+    }
+    if (Global::TheMainDialog)
+        Global::TheMainDialog->ShowPanel(slot);
+}
+
+void PanelFilmCapture::OnBack(wxCommandEvent&)
+{
+    LeavePage(PanelSwitcher::kPlan);
+    Global::g_camera.StartPreview(nullptr, nullptr);
+    if (Global::g_camera.GetFirmwareVersion() > kFirmwareWithValue2001)
+        Global::g_camera.EnableValue2001();
+}
+
+void PanelFilmCapture::OnNext(wxCommandEvent&)
+{
+    LeavePage(PanelSwitcher::kMovie);
+}
+
+// ---- the Debug page ----
+
+void PanelFilmCapture::OnSaveImage(wxCommandEvent&)
+{
+    const DisplayRecord::Snapshot shot = Global::g_intake.display.Take();
+    ProgramCaptureServices* services = Services();
+    if (!shot.raw || !shot.raw->IsOk() || !services)
+        return;
+    const wxString name = wxString::Format("%s%08d.jpg", "Source", 0);
+    const wxString path = wxFileName(Global::g_plan.PlanFolder(), name).GetFullPath();
+    if (!services->SavePicture(*shot.raw, path))
+        wxLogStatus("PanelFilmCapture: cannot write \"%s\".", path);
+}
+
+void PanelFilmCapture::OnTestLog(wxCommandEvent&)
+{
+    wxDirDialog choose(this, _("Choose test directory"));
+    if (choose.ShowModal() != wxID_OK)
+        return;
+    wxDir dir(choose.GetPath());
+    if (!dir.IsOpened())
+        return;
+    wxProgressDialog progress(Global::AppTitle, _("Testing..."), 100, this,
+                              wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+    int step = 0;
+    wxString name;
+    for (bool more = dir.GetFirst(&name, "*.*", wxDIR_FILES); more; more = dir.GetNext(&name)) {
+        wxImage picture;
+        if (LoadImageJpeg(picture, wxFileName(choose.GetPath(), name).GetFullPath())) {
+            wxRect a, b;
+            Global::g_roiSearch.SearchROIs(picture, a, b, false);
+        }
+        step = step + 1 >= 100 ? 0 : step + 1;
+        if (!progress.Update(step))
+            break;
+        wxMilliSleep(10);
+    }
+}

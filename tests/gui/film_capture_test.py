@@ -1,0 +1,283 @@
+"""The film capture page as a person uses it: the real program on the virtual digitizer,
+found through the accessibility tree, clicked and typed with real X input. Each test is
+one run of the program that checks several things.
+
+Run: film_capture_test.py --build BUILD_DIR [TestCase.test_name ...]
+"""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "gui"))
+import kadrix_gui as kg  # noqa: E402
+
+UP = ["put_PanTilt 4130 65535", "put_PanTilt 4131 65535"]
+DOWN = ["put_PanTilt 4130 0", "put_PanTilt 4131 1"]
+# The confirming exposure: private 0x0117 with -30 + 128 in the high byte and 16 below.
+CONFIRM_EXPOSURE = "put_PanTilt 279 25104"
+
+
+def jpeg_size(path):
+    """(width, height) from a JPEG file's frame header."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at = 2
+    while at + 9 < len(data):
+        marker, length = data[at + 1], int.from_bytes(data[at + 2:at + 4], "big")
+        if marker in (0xC0, 0xC1, 0xC2):
+            return int.from_bytes(data[at + 7:at + 9], "big"), int.from_bytes(data[at + 5:at + 7], "big")
+        at += 2 + length
+    raise ValueError(path + " has no frame header")
+
+
+def frame_files(folder):
+    return sorted(f for f in os.listdir(folder) if f.endswith(".jpg")) if os.path.isdir(folder) else []
+
+
+class FilmCaptureTest(kg.ProgramTestCase):
+    def start_kadrix(self, **options):
+        app = super().start_kadrix(**options)
+        # What the program logged, kept beside the screenshots for a failure's reader.
+        self.addCleanup(self.keep_log, app)
+        return app
+
+    def keep_log(self, app):
+        if os.path.exists(app.data_file("error.log")):
+            os.makedirs(self.shots, exist_ok=True)
+            shutil.copy(app.data_file("error.log"), os.path.join(self.shots, self._testMethodName + "-error.log"))
+
+    def open_capture_page(self, app, name="Reel"):
+        """Creates a plan on the plan page and continues to the film capture page."""
+        app.main_window()
+        app.type_into(app.find("text", "Plan name"), name)
+        start = app.find("push button", "Start Your Plan")
+        app.wait_enabled(start)
+        app.click_node(start)
+        toggle = app.find("toggle button", "Capture", timeout=30)
+        return toggle, os.path.join(app.home, "Lumivue KX", name)
+
+    def wait_ready(self, app, toggle):
+        """The capture button comes on once the frame is confirmed (and stays on: the
+        digitizer may still report a movement of its own that starts a new search)."""
+        def steady():
+            if not app.is_enabled(toggle):
+                return False
+            time.sleep(0.5)
+            return app.is_enabled(toggle)
+        kg.wait_for("'Capture' enabled", steady, timeout=40)
+
+    def counter(self, app):
+        return int(self.value(app, "Counter :"))
+
+    def capture_frames(self, app, toggle, at_least):
+        """Presses Capture and waits until the counter shows at least that many frames."""
+        kg.wait_for("the capture running", lambda: toggle.name == "Capturing...", timeout=30)
+        kg.wait_for(f"counter {at_least}", lambda: self.counter(app) >= at_least, timeout=60)
+
+    def abort(self, app, toggle):
+        app.click_node(toggle)
+        app.answer("Yes", contains="Do you want to abort this capture?")
+        kg.wait_for("the run ended", lambda: toggle.name == "Capture" and not app.find_all("alert"), timeout=30)
+
+    def value(self, app, label):
+        """The text beside a label: the value control carries the label's text as its name."""
+        def look():
+            for node in app.find_all("label", label):
+                text = node.queryText()
+                shown = text.getText(0, text.characterCount)
+                if shown != label:
+                    return shown
+            return None
+        return kg.wait_for(f"the value beside '{label}'", look)
+
+    def exit_and_wait(self, app):
+        app.click("push button", "Exit")
+        self.assertEqual(0, app.wait_exit(30), app.error_output())
+
+    # ---- runs ------------------------------------------------------------------------
+
+    def test_locating_reaches_ready_and_the_film_moves(self):
+        app = self.start_kadrix(scenario={"film": {"loaded": 1}, "timing": {"rate": "fast"}})
+        toggle, _ = self.open_capture_page(app)
+        self.wait_ready(app, toggle)
+        wire = app.wire_trace().splitlines()
+        self.assertIn(CONFIRM_EXPOSURE, wire, "confirmed at the lower bound before the button came on")
+        self.shot(app, "capture-ready")
+        for name in ("Up", "Down", "Calibration", "Back", "Next", "Auto", "Auto Contrast"):
+            self.assertTrue(app.is_enabled(app.find("push button" if name not in ("Auto", "Auto Contrast")
+                                                    else "check box", name)), name)
+
+        # Down moves the film one frame and locates it again: the button goes off, then on.
+        app.click("push button", "Down")
+        kg.wait_for("Down on the wire", lambda: all(line in app.wire_trace() for line in DOWN))
+        self.wait_ready(app, toggle)
+        # The Up arrow key does what the Up button does.
+        app.click("push button", "Down")
+        self.wait_ready(app, toggle)
+        before = app.wire_trace().count(UP[1])
+        app.key("Up")
+        kg.wait_for("Up on the wire", lambda: app.wire_trace().count(UP[1]) > before)
+        self.wait_ready(app, toggle)
+        self.exit_and_wait(app)
+
+
+    def test_capture_counts_aborts_and_asks_about_captured_data(self):
+        app = self.start_kadrix(scenario={"film": {"loaded": 1, "frames": 2000}, "timing": {"rate": "fast"}})
+        toggle, plan_dir = self.open_capture_page(app)
+        self.wait_ready(app, toggle)
+        first = os.path.join(plan_dir, "ImageData000")
+        self.assertFalse(os.path.isdir(first))
+
+        # A first run, Capture pressed twice quickly: the second press asks to abort; No
+        # goes on. Counter and elapsed time move; Exit is out of use.
+        app.click_node(toggle)
+        kg._xdotool("click", "1")
+        app.answer("No", contains="Do you want to abort this capture?")
+        self.capture_frames(app, toggle, 3)
+        self.assertFalse(app.is_enabled(app.find("push button", "Exit")))
+        self.assertFalse(app.is_enabled(app.find("push button", "Up")))
+        kg.wait_for("the elapsed time", lambda: self.value(app, "Elapsed time :") != "00:00:00", timeout=10)
+        self.shot(app, "capture-running")
+        # The window at its smallest and as large as the screen while the run goes on.
+        window = str(app.window_id("Lumivue KX"))
+        kg._xdotool("windowmove", window, "0", "0")
+        for size in (("100%", "100%"), ("10", "10")):
+            kg._xdotool("windowsize", window, *size)
+            running = self.counter(app)
+            kg.wait_for("the run going on", lambda: self.counter(app) > running, timeout=30)
+            self.shot(app, "capture-" + size[0].strip("%"))
+        # No: the run goes on.
+        app.click_node(toggle)
+        app.answer("No", contains="Do you want to abort this capture?")
+        self.assertTrue(app.is_checked(toggle))
+        self.abort(app, toggle)
+        counted = self.counter(app)
+        files = frame_files(first)
+        self.assertEqual(counted, len(files))
+        self.assertEqual("Reel00000000.jpg", files[0])
+        # Every frame has the size of the located picture: one size, wider than high.
+        sizes = {jpeg_size(os.path.join(first, f)) for f in files}
+        self.assertEqual(1, len(sizes), sizes)
+        width, height = sizes.pop()
+        self.assertGreater(width, height)
+        self.assertEqual(str(counted), kg.read_plan(os.path.join(plan_dir, "plan.ini"))["FrameCounter"])
+        self.assertTrue(app.is_enabled(app.find("push button", "Exit")))
+
+        # Yes continues the numbering in the next folder.
+        self.wait_ready(app, toggle)
+        app.click_node(toggle)
+        app.answer("Yes", contains="There are some captured image data")
+        self.capture_frames(app, toggle, counted + 2)
+        self.abort(app, toggle)
+        second = frame_files(os.path.join(plan_dir, "ImageData001"))
+        self.assertEqual("Reel%08d.jpg" % counted, second[0])
+
+        # No deletes every capture folder and starts again at 0.
+        self.wait_ready(app, toggle)
+        app.click_node(toggle)
+        app.answer("No", contains="There are some captured image data")
+        kg.wait_for("counter 0", lambda: self.counter(app) == 0 or toggle.name == "Capturing...", timeout=10)
+        self.capture_frames(app, toggle, 2)
+        self.abort(app, toggle)
+        self.assertFalse(os.path.isdir(os.path.join(plan_dir, "ImageData001")))
+        restarted = frame_files(first)
+        self.assertEqual("Reel00000000.jpg", restarted[0])
+        self.assertEqual(self.counter(app), len(restarted))
+        self.exit_and_wait(app)
+
+
+    def test_disk_checks_back_during_a_capture_and_closing_in_the_middle(self):
+        free_file = os.path.join(self.make_dir(), "free.txt")
+        set_free = lambda gib: open(free_file, "w").write(str(gib))  # noqa: E731
+        set_free(8)
+        app = self.start_kadrix(scenario={"film": {"loaded": 1, "frames": 4000}, "timing": {"rate": "fast"}},
+                                extra_args=["--free-space-file=" + free_file])
+        toggle, plan_dir = self.open_capture_page(app)
+        self.wait_ready(app, toggle)
+
+        # Under 12 GiB the start asks; No releases the button.
+        app.click_node(toggle)
+        app.answer("No", contains="less than 12G Bytes")
+        kg.wait_for("the button released", lambda: not app.is_checked(toggle))
+        # Under 5 GiB the start is refused, also after a Yes.
+        set_free(3)
+        app.click_node(toggle)
+        app.answer("Yes", contains="less than 12G Bytes")
+        app.answer("OK", contains="less than 5G, capture aborted")
+        kg.wait_for("the button released", lambda: not app.is_checked(toggle))
+        self.assertFalse(os.path.isdir(os.path.join(plan_dir, "ImageData000")))
+
+        # Space running out during a run ends it with its message.
+        set_free(100)
+        app.click_node(toggle)
+        self.capture_frames(app, toggle, 2)
+        set_free(3)
+        app.answer("OK", contains="Insufficient disk space!", timeout=30)
+        kg.wait_for("the run ended", lambda: toggle.name == "Capture")
+        self.assertTrue(app.is_enabled(app.find("push button", "Exit")))
+        set_free(100)
+
+        # Back during a run stops it; the plan page shows and the plan file counts every frame.
+        self.wait_ready(app, toggle)
+        app.click_node(toggle)
+        app.answer("Yes", contains="There are some captured image data")
+        self.capture_frames(app, toggle, self.counter(app) + 2)
+        app.click("push button", "Back")
+        app.find("push button", "Start Your Plan")
+        plan_file = os.path.join(plan_dir, "plan.ini")
+        saved = lambda: int(kg.read_plan(plan_file)["FrameCounter"])  # noqa: E731
+        files = lambda: sum(len(frame_files(os.path.join(plan_dir, d))) for d in os.listdir(plan_dir))  # noqa: E731
+        kg.wait_for("the plan file written after the stop", lambda: saved() == files(), timeout=30)
+
+        # Back on the page (a new plan) the digitizer previews again: the frame is found.
+        toggle, plan_dir = self.open_capture_page(app, "Second")
+        plan_file = os.path.join(plan_dir, "plan.ini")
+        self.wait_ready(app, toggle)
+
+        # Closing in the middle of a run keeps every frame and the plan file current.
+        app.click_node(toggle)
+        self.capture_frames(app, toggle, 3)
+        app.close_box("Lumivue KX")
+        self.assertEqual(0, app.wait_exit(30), app.error_output())
+        self.assertEqual(files(), saved())
+
+    def test_a_jam_and_an_unplug_during_a_capture(self):
+        app = self.start_kadrix(scenario={"film": {"loaded": 1, "frames": 4000}, "timing": {"rate": "fast"},
+                                          "faults": {"jam_at": 8, "jam_stills": 12}})
+        toggle, plan_dir = self.open_capture_page(app)
+        self.wait_ready(app, toggle)
+        app.click_node(toggle)
+        app.answer("OK", contains="The film is stuck!", timeout=60)
+        kg.wait_for("the run ended", lambda: toggle.name == "Capture")
+        stuck_at = self.counter(app)
+        self.assertEqual(stuck_at, len(frame_files(os.path.join(plan_dir, "ImageData000"))))
+        # The jam closed the digitizer's stream; the page brings the preview back.
+        self.wait_ready(app, toggle)
+
+        app.click_node(toggle)
+        app.answer("Yes", contains="There are some captured image data")
+        self.capture_frames(app, toggle, stuck_at + 2)
+        control = app.show_control_window()
+        app.click("push button", "Unplug", root=control)
+        app.answer("OK", contains="The digitizer is disconnected!", timeout=30)
+        app.answer("OK", contains="USB is unplugged!", timeout=30)
+        kg.wait_for("the run ended", lambda: toggle.name == "Capture")
+        self.assertFalse(app.is_enabled(toggle))
+        self.assertTrue(app.is_enabled(app.find("push button", "Exit")))
+        self.shot(app, "capture-unplugged")
+        app.click("push button", "Plug in", root=control)
+        app.move_control_window_aside()
+        self.wait_ready(app, toggle)
+        self.exit_and_wait(app)
+
+    def make_dir(self):
+        path = tempfile.mkdtemp(prefix="kadrix-capture-")
+        self.addCleanup(shutil.rmtree, path, True)
+        return path
+
+
+if __name__ == "__main__":
+    sys.exit(kg.main(__doc__))
