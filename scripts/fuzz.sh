@@ -10,7 +10,7 @@ build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(JpegFrameFuzz IniFilesFuzz CombineFrameFuzz StatusBlockFuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(JpegFrameFuzz IniFilesFuzz CombineFrameFuzz StatusBlockFuzz UpdatePackageFuzz MountTableFuzz)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKADRIX_FUZZ=ON >/dev/null

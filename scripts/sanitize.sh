@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The sanitizer run: the engine's, library's, capture's and movie's suites under ASan and
-# UBSan, the threaded suites under TSan, each sanitizer in a build folder of its own (only
-# the suites it runs are built), then every fuzz target briefly on its seed corpus.
+# The sanitizer run: the engine's, library's, virtual digitizer's, capture's and movie's
+# suites under ASan and UBSan, the threaded suites under TSan, each sanitizer in a build
+# folder of its own (only the suites it runs are built), then every fuzz target briefly on
+# its seed corpus.
 # Prints the time each step took. scripts/test.sh runs it after the normal suite.
 #   ASAN_BUILD_DIR, TSAN_BUILD_DIR, FUZZ_BUILD_DIR: the build folders; FUZZ_SECONDS: per target.
 set -euo pipefail
@@ -11,8 +12,22 @@ tsan="${TSAN_BUILD_DIR:-$root/build-tsan}"
 jobs="$(nproc)"
 
 # The suites are named after their test folders (lenscore_core is tests/lenscore/core).
-asan_suites=(image plan movie capture)
-tsan_suites=(capture movie)
+# The default choice keeps the whole CI run (build, suite, this run) inside 20 minutes on
+# two cores; ASAN_SUITES and TSAN_SUITES (space-separated) choose others, e.g. every suite:
+#   ASAN_SUITES="image plan movie capture virtualdigitizer lenscore_core lenscore_frames
+#     lenscore_v4l2 lenscore_virtual app update cli lenscore_dialog gui program"
+# The window suites (gui, program, lenscore_dialog) start this build's kadrix, which
+# inherits the sanitizer settings; the window runs fail on any sanitizer report of it.
+# shellcheck disable=SC2206  # split on white space, suite names hold none of *?[
+asan_suites=(${ASAN_SUITES:-image plan movie capture virtualdigitizer lenscore_core lenscore_frames lenscore_v4l2
+  lenscore_virtual})
+# GLib and GTK are not built for TSan and synchronise through atomics and futexes it cannot
+# see, so window suites under TSan would report races that are none.
+# shellcheck disable=SC2206
+tsan_suites=(${TSAN_SUITES:-capture movie})
+# The window runs start kadrix, which no suite's target depends on.
+asan_programs=()
+case " ${asan_suites[*]} " in *" gui "* | *" lenscore_dialog "*) asan_programs=(kadrix catalogs) ;; esac
 
 step() {
   local started=$SECONDS
@@ -25,10 +40,10 @@ configure() {  # folder sanitizers
     -DKADRIX_SANITIZE="$2" >/dev/null
 }
 
-build_suites() {  # folder suite...
+build_targets() {  # folder target...
   local folder="$1"
   shift
-  cmake --build "$folder" -j "$jobs" --target "${@/%/_tests}"
+  cmake --build "$folder" -j "$jobs" --target "$@"
 }
 
 run_suites() {  # folder suite...
@@ -46,9 +61,9 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_supp
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 step configure "$asan" address,undefined
-step build_suites "$asan" "${asan_suites[@]}"
+step build_targets "$asan" "${asan_suites[@]/%/_tests}" ${asan_programs[@]+"${asan_programs[@]}"}
 step run_suites "$asan" "${asan_suites[@]}"
 step configure "$tsan" thread
-step build_suites "$tsan" "${tsan_suites[@]}"
+step build_targets "$tsan" "${tsan_suites[@]/%/_tests}"
 step run_suites "$tsan" "${tsan_suites[@]}"
 step "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-15}"

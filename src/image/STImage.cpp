@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/filefn.h>
@@ -34,6 +35,7 @@ struct JpegErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
     bool damaged;
+    std::string* problem;  // set: messages go here instead of the log
 };
 
 // The warnings libjpeg gives for damaged scan data, which it then fills in with grey.
@@ -53,11 +55,22 @@ bool IsCorruptDataWarning(int code)
     }
 }
 
+// The first message of an operation goes to its problem text when it has one; the
+// toolkit's log keeps per-thread state for threads it did not start, so helper threads
+// leave the logging to their caller.
+void Report(JpegErrorManager& err, const std::string& text)
+{
+    if (!err.problem)
+        wxLogStatus("STImage: %s", text);
+    else if (err.problem->empty())
+        *err.problem = text;
+}
+
 void LogJpegMessage(j_common_ptr cinfo)
 {
     char text[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, text);
-    wxLogStatus("STImage: libjpeg: %s", text);
+    Report(*reinterpret_cast<JpegErrorManager*>(cinfo->err), std::string("libjpeg: ") + text);
 }
 
 [[noreturn]] void OnJpegError(j_common_ptr cinfo)
@@ -78,12 +91,13 @@ void OnJpegMessage(j_common_ptr cinfo, int level)
         LogJpegMessage(cinfo);
 }
 
-void InitErrorManager(JpegErrorManager& err)
+void InitErrorManager(JpegErrorManager& err, std::string* problem)
 {
     jpeg_std_error(&err.pub);
     err.pub.error_exit = OnJpegError;
     err.pub.emit_message = OnJpegMessage;
     err.damaged = false;
+    err.problem = problem;
 }
 
 struct Decoder {
@@ -98,9 +112,9 @@ struct Decoder {
 };
 
 // Only plain locals below setjmp: a longjmp must not skip a destructor.
-bool RunDecoder(Decoder& d, FILE* file, STImage& image)
+bool RunDecoder(Decoder& d, FILE* file, STImage& image, std::string* problem)
 {
-    InitErrorManager(d.err);
+    InitErrorManager(d.err, problem);
     d.cinfo.err = &d.err.pub;
     if (setjmp(d.err.jump))
         return false;
@@ -112,8 +126,8 @@ bool RunDecoder(Decoder& d, FILE* file, STImage& image)
     if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK)
         return false;
     if (static_cast<uint64_t>(d.cinfo.image_width) * d.cinfo.image_height > STImage::kMaxJpegPixels) {
-        wxLogStatus("STImage: a JPEG of %u x %u is larger than any still", d.cinfo.image_width,
-                    d.cinfo.image_height);
+        Report(d.err, "a JPEG of " + std::to_string(d.cinfo.image_width) + " x " +
+                          std::to_string(d.cinfo.image_height) + " is larger than any still");
         return false;
     }
     if (d.cinfo.num_components != 1)
@@ -212,9 +226,9 @@ const uint8_t* EncoderRow(Encoder& e, const STImage& image, int y)
 
 // The one encoder: either file or memory is given.
 bool RunEncoder(Encoder& e, const STImage& image, int quality, bool withComment, FILE* file,
-                VectorDestination* memory)
+                VectorDestination* memory, std::string* problem)
 {
-    InitErrorManager(e.err);
+    InitErrorManager(e.err, problem);
     e.cinfo.err = &e.err.pub;
     if (setjmp(e.err.jump))
         return false;
@@ -249,14 +263,15 @@ bool CanEncode(const STImage& image)
            (image.bits == 8 || image.bits == 16);
 }
 
-bool Encode(const STImage& image, int quality, bool withComment, FILE* file, VectorDestination* memory)
+bool Encode(const STImage& image, int quality, bool withComment, FILE* file, VectorDestination* memory,
+            std::string* problem)
 {
     if (!CanEncode(image))
         return false;
     Encoder e;
     if (image.bits == 16)
         e.row.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.channels));
-    return RunEncoder(e, image, quality, withComment, file, memory);
+    return RunEncoder(e, image, quality, withComment, file, memory, problem);
 }
 
 // Only a regular file is ours to remove; a device or a pipe is left alone.
@@ -434,7 +449,7 @@ bool STImage::ResizeFrom(const STImage& src, int w, int h)
     return true;
 }
 
-bool STImage::LoadJpeg(const wxString& path)
+bool STImage::LoadJpeg(const wxString& path, std::string* problem)
 {
     if (path.length() < 2)
         return false;
@@ -442,7 +457,7 @@ bool STImage::LoadJpeg(const wxString& path)
     if (!file)
         return false;
     Decoder d;
-    return RunDecoder(d, file.get(), *this);
+    return RunDecoder(d, file.get(), *this, problem);
 }
 
 bool STImage::SaveJpeg(const wxString& path, int quality, bool withComment) const
@@ -454,7 +469,7 @@ bool STImage::SaveJpeg(const wxString& path, int quality, bool withComment) cons
         wxLogStatus("STImage::SaveJpeg: cannot create %s", path);
         return false;
     }
-    bool ok = Encode(*this, quality, withComment, file.get(), nullptr);
+    bool ok = Encode(*this, quality, withComment, file.get(), nullptr, nullptr);
     ok = std::fclose(file.release()) == 0 && ok;
     if (!ok) {
         wxLogStatus("STImage::SaveJpeg: writing %s failed", path);
@@ -463,12 +478,12 @@ bool STImage::SaveJpeg(const wxString& path, int quality, bool withComment) cons
     return ok;
 }
 
-bool STImage::EncodeJpeg(std::vector<uint8_t>& out, int quality, bool withComment) const
+bool STImage::EncodeJpeg(std::vector<uint8_t>& out, int quality, bool withComment, std::string* problem) const
 {
     out.clear();
     auto dest = std::make_unique<VectorDestination>();
     dest->out = &out;
-    return Encode(*this, quality, withComment, nullptr, dest.get());
+    return Encode(*this, quality, withComment, nullptr, dest.get(), problem);
 }
 
 uint8_t* STImage::Detach()

@@ -47,14 +47,15 @@ public:
     bool ResizeFrom(const STImage& src, int w, int h);
 
     // Decodes a JPEG file; every decoder error, damaged scan data, a truncated file or a
-    // declared size beyond kMaxJpegPixels gives false.
-    bool LoadJpeg(const wxString& path);
+    // declared size beyond kMaxJpegPixels gives false. The first decoder message goes to
+    // problem when given (threads the toolkit did not start), else to the log.
+    bool LoadJpeg(const wxString& path, std::string* problem = nullptr);
     // quality -1 keeps the encoder's default. 200 dpi JFIF density; with withComment
     // the comment text and its terminating zero byte go into a COM marker.
     // An encoder error gives false and removes the partial file.
     bool SaveJpeg(const wxString& path, int quality, bool withComment) const;
-    // The same encoder into memory (replaces out).
-    bool EncodeJpeg(std::vector<uint8_t>& out, int quality, bool withComment) const;
+    // The same encoder into memory (replaces out); its message as for LoadJpeg.
+    bool EncodeJpeg(std::vector<uint8_t>& out, int quality, bool withComment, std::string* problem = nullptr) const;
 
     // Hands the buffer over to the caller (malloc'ed) and forgets it.
     uint8_t* Detach();

@@ -90,6 +90,9 @@ void CombinePipeline::Work()
     while (Take(n)) {
         const wxString& path = m_frames[static_cast<size_t>(n)];
         const bool loaded = !path.empty() && m_composer.Load(path, frame);
+        Made made;
+        if (!loaded && !path.empty())
+            made.problem = frame.problem;
         if (!WaitForPasteTurn(n))
             return;
         // Our turn: no other thread touches the composer's canvas now.
@@ -99,9 +102,8 @@ void CombinePipeline::Work()
             ++m_pasteTurn;
         }
         m_changed.notify_all();
-        Made made;
         made.jpeg = TakeSpare();
-        made.ok = pasted && m_composer.Encode(canvas, made.jpeg);
+        made.ok = pasted && m_composer.Encode(canvas, made.jpeg, &made.problem);
         Deliver(n, std::move(made));
     }
 }
@@ -113,7 +115,13 @@ bool CombinePipeline::Next(std::vector<uint8_t>& jpeg)
         return false;
     if (m_workers.empty()) {
         const wxString& path = m_frames[static_cast<size_t>(n)];
-        return !path.empty() && m_composer.Load(path, m_frame) && m_composer.PasteAndEncode(m_frame, jpeg);
+        if (path.empty())
+            return false;
+        if (!m_composer.Load(path, m_frame)) {
+            LogProblem(n, m_frame.problem);
+            return false;
+        }
+        return m_composer.PasteAndEncode(m_frame, jpeg);
     }
     Made made;
     {
@@ -127,5 +135,13 @@ bool CombinePipeline::Next(std::vector<uint8_t>& jpeg)
             m_spare.push_back(std::move(made.jpeg));
     }
     m_changed.notify_all();
+    if (!made.ok)
+        LogProblem(n, made.problem);
     return made.ok;
+}
+
+void CombinePipeline::LogProblem(int frame, const std::string& problem) const
+{
+    if (!problem.empty())
+        wxLogStatus("CombinePipeline: %s: %s", m_frames[static_cast<size_t>(frame)], problem);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,7 @@ private:
     struct Made {
         bool ok = false;
         std::vector<uint8_t> jpeg;
+        std::string problem;  // the decoder's or encoder's message, logged by Next
     };
 
     static int ThreadCount(int requested);
@@ -45,6 +47,9 @@ private:
     std::vector<uint8_t> TakeSpare();
     void Deliver(int frame, Made made);
     void Stop();
+    // On the caller's thread: workers never log (the toolkit's log keeps state for every
+    // thread that uses it, which it frees only for threads it started itself).
+    void LogProblem(int frame, const std::string& problem) const;
 
     MovieFrameComposer& m_composer;
     const std::vector<wxString>& m_frames;

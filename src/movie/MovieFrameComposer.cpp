@@ -50,7 +50,8 @@ wxRect MovieFrameComposer::FitRect(const wxSize& output, const wxSize& picture)
 
 bool MovieFrameComposer::Load(const wxString& path, Frame& frame) const
 {
-    if (!frame.decoded.LoadJpeg(path) || !ExpandGreyToRgb(frame.decoded))
+    frame.problem.clear();
+    if (!frame.decoded.LoadJpeg(path, &frame.problem) || !ExpandGreyToRgb(frame.decoded))
         return false;
     FrameTrailer trailer;
     if (trailer.Read(path))
@@ -59,9 +60,9 @@ bool MovieFrameComposer::Load(const wxString& path, Frame& frame) const
     return !frame.place.IsEmpty() && frame.scaled.ResizeFrom(frame.decoded, frame.place.width, frame.place.height);
 }
 
-bool MovieFrameComposer::Encode(const STImage& picture, std::vector<uint8_t>& jpeg) const
+bool MovieFrameComposer::Encode(const STImage& picture, std::vector<uint8_t>& jpeg, std::string* problem) const
 {
-    return picture.EncodeJpeg(jpeg, m_quality, false) && !jpeg.empty();
+    return picture.EncodeJpeg(jpeg, m_quality, false, problem) && !jpeg.empty();
 }
 
 bool MovieFrameComposer::PasteAndEncode(const Frame& frame, std::vector<uint8_t>& jpeg)

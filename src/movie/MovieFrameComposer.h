@@ -7,6 +7,7 @@
 #include "image/STImage.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <wx/gdicmn.h>
@@ -19,6 +20,7 @@ public:
         STImage decoded;
         STImage scaled;
         wxRect place;
+        std::string problem;  // why the last Load failed, when the decoder said
     };
 
     MovieFrameComposer(int width, int height, int quality);
@@ -26,13 +28,14 @@ public:
     bool Ready() const { return m_canvas.data != nullptr; }
 
     // Load, restore and scale one frame file. False for a missing, empty, truncated or
-    // non-JPEG file. Uses only `frame`, so several frames may load at once.
+    // non-JPEG file. Uses only `frame`, so several frames may load at once; it logs
+    // nothing, the decoder's message is left in frame.problem.
     bool Load(const wxString& path, Frame& frame) const;
     // Paste a loaded frame onto the canvas and encode the canvas into jpeg.
     bool PasteAndEncode(const Frame& frame, std::vector<uint8_t>& jpeg);
     // The same in two steps, for encoding a copy while the canvas takes the next frame.
     bool PasteAndCopy(const Frame& frame, STImage& copy);
-    bool Encode(const STImage& picture, std::vector<uint8_t>& jpeg) const;
+    bool Encode(const STImage& picture, std::vector<uint8_t>& jpeg, std::string* problem = nullptr) const;
     const STImage& Canvas() const { return m_canvas; }
 
     // The largest rectangle of the picture's aspect inside output, centred.

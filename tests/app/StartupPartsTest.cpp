@@ -5,6 +5,7 @@
 #include "app/KeepAwake.h"
 #include "app/LenscoreNotifier.h"
 #include "LogCapture.h"
+#include "StampedLine.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 #include <wx/log.h>
 
 #include <cstdlib>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -94,11 +95,10 @@ void ExpectStampedLines(const std::string& text, const std::vector<std::string>&
 {
     std::vector<std::string> got;
     std::istringstream lines(text);
-    const std::regex stamped(R"(^\d\d:\d\d:\d\d: (.*)$)");
     for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(line, match, stamped)) << line;
-        got.push_back(match[1]);
+        const std::optional<std::string> message = StampedMessage(line);
+        ASSERT_TRUE(message) << line;
+        got.push_back(*message);
     }
     EXPECT_EQ(messages, got);
 }

@@ -8,15 +8,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 
 namespace fs = std::filesystem;
 
 namespace {
 constexpr auto kRunLimit = std::chrono::seconds(300);
+
+// The number of a frame file named "reel" + eight digits + ".jpg"; nothing for other names.
+std::optional<int> ReelFrameNumber(const std::string& leaf)
+{
+    const std::string prefix = "reel", suffix = ".jpg";
+    if (leaf.size() != prefix.size() + 8 + suffix.size() || leaf.rfind(prefix, 0) != 0 ||
+        leaf.compare(prefix.size() + 8, suffix.size(), suffix) != 0)
+        return std::nullopt;
+    const std::string digits = leaf.substr(prefix.size(), 8);
+    if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return std::nullopt;
+    return std::stoi(digits);
+}
 
 class HeadlessCaptureTest : public testing::Test {
 protected:
@@ -64,18 +79,15 @@ protected:
     std::map<int, fs::path> FrameFiles() const
     {
         std::map<int, fs::path> files;
-        const std::regex name("reel(\\d{8})\\.jpg");
         for (const auto& folder : fs::directory_iterator(PlanFolder())) {
             if (!folder.is_directory() || folder.path().filename().string().rfind("ImageData", 0) != 0)
                 continue;
             for (const auto& file : fs::directory_iterator(folder.path())) {
-                std::smatch match;
-                const std::string leaf = file.path().filename().string();
-                if (!std::regex_match(leaf, match, name))
+                const std::optional<int> number = ReelFrameNumber(file.path().filename().string());
+                if (!number)
                     continue;
-                const int number = std::stoi(match[1]);
-                EXPECT_EQ(0u, files.count(number)) << "frame " << number << " twice";
-                files[number] = file.path();
+                EXPECT_EQ(0u, files.count(*number)) << "frame " << *number << " twice";
+                files[*number] = file.path();
             }
         }
         return files;

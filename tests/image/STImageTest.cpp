@@ -11,6 +11,7 @@
 
 #include "image/STAutoMutex.h"
 #include "image/STImage.h"
+#include "LogCapture.h"
 #include "TempDir.h"
 
 namespace {
@@ -285,6 +286,45 @@ TEST_F(STImageJpeg, DamagedFilesFailAndLeaveNoDescriptorOpen)
     EXPECT_FALSE(image.LoadJpeg("a"));
     EXPECT_EQ(OpenDescriptors(), before);
     EXPECT_TRUE(image.LoadJpeg(dir.File("good.jpg")));  // still usable after failures
+}
+
+// Helper threads ask for the decoder's message instead of logging; without the question the
+// message goes to the log as before.
+TEST_F(STImageJpeg, DecoderMessageGoesToTheProblemTextOrElseToTheLog)
+{
+    std::vector<uint8_t> huge = ReadBytes(SaveGradient("good.jpg"));
+    const size_t frame = FindMarker(huge, 0xC0);
+    ASSERT_NE(frame, std::string::npos);
+    for (size_t at : {frame + 5, frame + 7}) {
+        huge[at] = 30000 >> 8;
+        huge[at + 1] = 30000 & 0xFF;
+    }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"not a jpeg", std::vector<uint8_t>(500, 0x42), "libjpeg: Not a JPEG file"},
+        {"empty", {}, "libjpeg: Empty input file"},
+        {"declared size beyond any still", huge, "a JPEG of 30000 x 30000 is larger than any still"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.File(std::string(c.name) + ".jpg");
+        WriteBytes(path, c.bytes);
+        STImage image;
+        std::string problem;
+        {
+            LogCapture log;
+            EXPECT_FALSE(image.LoadJpeg(path, &problem)) << c.name;
+            EXPECT_TRUE(log.messages.empty()) << c.name << ": " << log.messages.front();
+        }
+        EXPECT_EQ(problem.rfind(c.message, 0), 0u) << c.name << ": " << problem;
+        LogCapture log;
+        EXPECT_FALSE(image.LoadJpeg(path)) << c.name;
+        ASSERT_EQ(log.messages.size(), 1u) << c.name;
+        EXPECT_EQ(log.messages[0], "STImage: " + problem) << c.name;
+    }
 }
 
 TEST_F(STImageJpeg, WriteFailuresReturnFalse)

@@ -1,4 +1,5 @@
 #include "movie/MovieCombiner.h"
+#include "LogCapture.h"
 #include "MovieProbe.h"
 #include "LogCapture.h"
 #include "PlanOnDisk.h"
@@ -355,6 +356,33 @@ TEST_F(MovieCombinerTest, ThreadsMakeTheSameMovieAsOneThread)
             EXPECT_EQ(movie, reference) << threads << " threads";
     }
     EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 64, 36, 18, 8));
+}
+
+// Helper threads never log; the reason for each unreadable frame reaches the log of the
+// thread running the combine, naming the frame, however many helpers there are.
+TEST_F(MovieCombinerTest, UnreadableFramesAreLoggedByTheCombiningThread)
+{
+    AddFrames(4);
+    plan.AddRawFrame(1, "not a jpeg");
+    plan.AddRawFrame(3, "");
+    for (int threads : {1, 3}) {
+        CombineJob job = plan.Job(4);
+        job.threads = threads;
+        MovieCombiner combiner(job);
+        LogCapture log;
+        ASSERT_TRUE(combiner.CombineToAvi(160, 90)) << combiner.Result().detail;
+        EXPECT_EQ(combiner.Result().framesSkipped, 2);
+        std::vector<std::string> skipped;
+        for (const std::string& message : log.messages) {
+            if (message.rfind("CombinePipeline: ", 0) == 0)
+                skipped.push_back(message);
+        }
+        ASSERT_EQ(skipped.size(), 2u) << threads << " threads";
+        EXPECT_EQ(skipped[0].rfind("CombinePipeline: " + plan.FramePath(1) + ": libjpeg: Not a JPEG file", 0), 0u)
+            << skipped[0];
+        EXPECT_EQ(skipped[1].rfind("CombinePipeline: " + plan.FramePath(3) + ": libjpeg: Empty input file", 0), 0u)
+            << skipped[1];
+    }
 }
 
 TEST_F(MovieCombinerTest, AbortWithThreadsStopsAtTheSameFrame)

@@ -2,6 +2,7 @@
 // folders. Until a digitizer (or the virtual one) is there the program reports that it
 // cannot connect and ends; both outcomes are accepted, each with its own evidence.
 #include "RunProgram.h"
+#include "StampedLine.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -129,7 +129,7 @@ TEST_F(GuiSmokeTest, StartsWithFreshDataFolderAndEmptiesTheLog)
     EXPECT_EQ(std::string::npos, log.find("previous run"));
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);)
-        EXPECT_TRUE(std::regex_match(line, std::regex(R"(^\d\d:\d\d:\d\d: .+$)"))) << line;
+        EXPECT_FALSE(StampedMessage(line).value_or("").empty()) << line;
     EXPECT_EQ(std::string::npos, run.err.find("Language")) << "no language dialog expected";
 }
 

@@ -190,8 +190,15 @@ TEST_F(FaultTest, StopAndRestartDuringCaptureLosesNoExposure)
 {
     OpenStreaming("[film]\nframes = 100000\n");
     Write(0x0002, 2);
-    for (int round = 0; round < 40; ++round) {
+    // Stops at every moment of the cycle; every fifth one waits for a frame first, so the
+    // stills come however slowly this machine renders them.
+    for (int round = 0; round < 40 || Stills(Trailers(m_frames.Frames())).size() <= 40; ++round) {
+        ASSERT_LT(round, 1000);
+        const size_t before = m_frames.Count();
         std::this_thread::sleep_for(std::chrono::milliseconds(3 * (round % 5)));
+        if (round % 5 == 4) {
+            ASSERT_TRUE(Eventually([&] { return m_frames.Count() > before; }));
+        }
         m_device->StopStreaming();
         ASSERT_EQ(m_device->StartStreaming(m_frames.Sink()), S_OK);
     }

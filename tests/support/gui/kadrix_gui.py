@@ -31,6 +31,8 @@ import time
 import unittest
 
 DEFAULT_TIMEOUT = 20.0
+# The first line of each sanitizer's report (ASan, LeakSanitizer, UBSan, TSan).
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "WARNING: ThreadSanitizer")
 
 
 class GuiError(AssertionError):
@@ -466,10 +468,18 @@ class ProgramTestCase(unittest.TestCase):
     def start_kadrix(self, **options):
         app = Kadrix(self.build_dir, **options)
         self.addCleanup(app.remove_dir)
+        self.addCleanup(self.expect_no_sanitizer_report, app)
         self.addCleanup(app.kill)
         self.addCleanup(lambda: app.running() and self.shot(app, self._testMethodName + "-end"))
         app.start()
         return app
+
+    def expect_no_sanitizer_report(self, app):
+        """In a sanitizer build the program reports a fault on standard error and may still
+        end as asked; such a run fails."""
+        err = app.read(app.stderr_path) if os.path.exists(app.stderr_path) else ""
+        if any(mark in err for mark in SANITIZER_MARKS):
+            self.fail("sanitizer report from kadrix:\n" + err[-20000:])
 
     def shot(self, app, name):
         os.makedirs(self.shots, exist_ok=True)
