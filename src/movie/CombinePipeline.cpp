@@ -5,8 +5,9 @@
 
 #include <wx/log.h>
 
-CombinePipeline::CombinePipeline(MovieFrameComposer& composer, const std::vector<wxString>& frames, int threads)
-    : m_composer(composer), m_frames(frames)
+CombinePipeline::CombinePipeline(MovieFrameComposer& composer, const MovieWriter& writer,
+                                 const std::vector<wxString>& frames, int threads)
+    : m_composer(composer), m_writer(writer), m_frames(frames)
 {
     const int count = ThreadCount(threads);
     if (count <= 1)
@@ -100,20 +101,21 @@ void CombinePipeline::Work()
         }
         m_changed.notify_all();
         Made made;
-        made.jpeg = TakeSpare();
-        made.ok = pasted && m_composer.Encode(canvas, made.jpeg);
+        made.data = TakeSpare();
+        made.ok = pasted && m_writer.Prepare(canvas, made.data);
         Deliver(n, std::move(made));
     }
 }
 
-bool CombinePipeline::Next(std::vector<uint8_t>& jpeg)
+bool CombinePipeline::Next(std::vector<uint8_t>& data)
 {
     const int n = m_next++;
     if (n >= static_cast<int>(m_frames.size()))
         return false;
     if (m_workers.empty()) {
         const wxString& path = m_frames[static_cast<size_t>(n)];
-        return !path.empty() && m_composer.Load(path, m_frame) && m_composer.PasteAndEncode(m_frame, jpeg);
+        return !path.empty() && m_composer.Load(path, m_frame) && m_composer.Paste(m_frame) &&
+               m_writer.Prepare(m_composer.Canvas(), data);
     }
     Made made;
     {
@@ -122,9 +124,9 @@ bool CombinePipeline::Next(std::vector<uint8_t>& jpeg)
         made = std::move(m_made[n]);
         m_made.erase(n);
         m_consumed = n + 1;
-        jpeg.swap(made.jpeg);
+        data.swap(made.data);
         if (m_spare.size() < static_cast<size_t>(m_window))
-            m_spare.push_back(std::move(made.jpeg));
+            m_spare.push_back(std::move(made.data));
     }
     m_changed.notify_all();
     return made.ok;

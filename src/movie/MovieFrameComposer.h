@@ -21,13 +21,17 @@ public:
         wxRect place;
     };
 
-    MovieFrameComposer(int width, int height, int quality);
+    // Frames of exactly ownSize (when given) keep their pixels: they go onto the canvas
+    // unscaled at its top-left corner, losing what passes its edges. Others are fitted.
+    MovieFrameComposer(int width, int height, int quality, const wxSize& ownSize = wxSize());
     // False when the canvas could not be made.
     bool Ready() const { return m_canvas.data != nullptr; }
 
     // Load, restore and scale one frame file. False for a missing, empty, truncated or
     // non-JPEG file. Uses only `frame`, so several frames may load at once.
     bool Load(const wxString& path, Frame& frame) const;
+    // Paste a loaded frame onto the canvas.
+    bool Paste(const Frame& frame);
     // Paste a loaded frame onto the canvas and encode the canvas into jpeg.
     bool PasteAndEncode(const Frame& frame, std::vector<uint8_t>& jpeg);
     // The same in two steps, for encoding a copy while the canvas takes the next frame.
@@ -41,4 +45,5 @@ public:
 private:
     STImage m_canvas;
     int m_quality;
+    wxSize m_ownSize;
 };
