@@ -214,7 +214,6 @@ bool LibavMovieWriter::WritePackets()
         const int written = av_interleaved_write_frame(m_format, m_packet);
         if (written < 0)
             return Fail("writing " + m_path + " failed", written);
-        ++m_packetsWritten;
         if (m_setup.keepWhatWasWritten) {
             av_write_frame(m_format, nullptr);  // ends the cluster: the frame is complete on disk
             avio_flush(m_format->pb);
@@ -222,6 +221,7 @@ bool LibavMovieWriter::WritePackets()
                 return Fail("writing " + m_path + " failed", m_format->pb->error);
             m_completeBytes = avio_tell(m_format->pb);
         }
+        ++m_packetsWritten;
     }
 }
 

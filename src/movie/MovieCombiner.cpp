@@ -252,6 +252,9 @@ bool MovieCombiner::Combine(int width, int height)
     WriteFrames(composer, *writer);
     if (!writer->Close())
         Finish(CombineResult::Outcome::kWriteFailed, writer->Detail());
+    // Closing after a failed write says what of the movie was kept.
+    if (m_result.outcome == CombineResult::Outcome::kWriteFailed)
+        m_result.detail = writer->Detail();
     m_result.movies = writer->Movies();
     if (m_result.Succeeded() && m_result.framesWritten == 0)
         DiscardEmptyMovie();
