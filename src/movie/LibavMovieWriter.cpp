@@ -3,6 +3,8 @@
 #include "image/STImage.h"
 #include "movie/MovieTime.h"
 
+#include <climits>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -15,6 +17,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/macros.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -46,13 +49,54 @@ std::string CreationTimeNow()
     return text;
 }
 
+// libswscale reads and writes whole vectors, past the end of a row: every row it touches
+// has this much room after it, and so has the last.
+constexpr int kRowSlack = 64;
+
+int PaddedStride(int bytes)
+{
+    return FFALIGN(bytes + kRowSlack, 64);
+}
+
 // One conversion context per thread: Prepare runs on several threads at once, and a
-// context holds state while it converts.
+// context holds state while it converts. The picture is copied into rows with room after
+// them, since the canvas has none.
 struct ThreadConverter {
     SwsContext* context = nullptr;
+    std::vector<uint8_t> padded;
     ~ThreadConverter() { sws_freeContext(context); }
 };
 thread_local ThreadConverter t_converter;
+
+// The planes of a prepared frame in its buffer (base may be null to learn the size only):
+// rows with room after them. The buffer's size, or -1.
+int FramePlanes(uint8_t* base, AVPixelFormat pixels, int width, int height, uint8_t* planes[4], int strides[4])
+{
+    if (av_image_fill_linesizes(strides, pixels, PaddedStride(width)) < 0)
+        return -1;
+    const ptrdiff_t linesizes[4] = {strides[0], strides[1], strides[2], strides[3]};
+    size_t sizes[4] = {};
+    if (av_image_fill_plane_sizes(sizes, pixels, height, linesizes) < 0)
+        return -1;
+    const size_t total = sizes[0] + sizes[1] + sizes[2] + sizes[3] + kRowSlack;
+    if (total > INT32_MAX)
+        return -1;
+    if (base && av_image_fill_pointers(planes, pixels, height, base, strides) < 0)
+        return -1;
+    return static_cast<int>(total);
+}
+
+// The picture's rows with room after each.
+const uint8_t* PaddedRows(const STImage& picture, int& stride)
+{
+    const size_t row = picture.RowSize();
+    stride = PaddedStride(static_cast<int>(row));
+    t_converter.padded.resize(static_cast<size_t>(stride) * static_cast<size_t>(picture.height) + kRowSlack);
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(&t_converter.padded[static_cast<size_t>(stride) * static_cast<size_t>(y)],
+                    picture.data + row * static_cast<size_t>(y), row);
+    return t_converter.padded.data();
+}
 
 // The movie's only stream.
 AVStream* VideoStream(AVFormatContext* format)
@@ -182,21 +226,20 @@ bool LibavMovieWriter::Prepare(const STImage& picture, std::vector<uint8_t>& fra
 {
     if (picture.bits != 8 || picture.channels != 3 || picture.width != m_job.width || picture.height != m_job.height)
         return false;
-    const int bytes = av_image_get_buffer_size(m_setup.pixels, picture.width, picture.height, 1);
+    uint8_t* planes[4] = {};
+    int strides[4] = {};
+    const int bytes = FramePlanes(nullptr, m_setup.pixels, picture.width, picture.height, planes, strides);
     if (bytes <= 0)
         return false;
     frame.resize(static_cast<size_t>(bytes));
-    uint8_t* planes[4] = {};
-    int strides[4] = {};
-    if (av_image_fill_arrays(planes, strides, frame.data(), m_setup.pixels, picture.width, picture.height, 1) < 0)
-        return false;
+    FramePlanes(frame.data(), m_setup.pixels, picture.width, picture.height, planes, strides);
     t_converter.context = sws_getCachedContext(t_converter.context, picture.width, picture.height, AV_PIX_FMT_RGB24,
                                                picture.width, picture.height, m_setup.pixels, SWS_BILINEAR, nullptr,
                                                nullptr, nullptr);
     if (!t_converter.context)
         return false;
-    const uint8_t* source[1] = {picture.data};
-    const int sourceStride[1] = {static_cast<int>(picture.RowSize())};
+    int sourceStride[1] = {0};
+    const uint8_t* source[1] = {PaddedRows(picture, sourceStride[0])};
     return sws_scale(t_converter.context, source, sourceStride, 0, picture.height, planes, strides) == picture.height;
 }
 
@@ -237,15 +280,14 @@ bool LibavMovieWriter::Add(const uint8_t* data, uint32_t length)
 {
     if (!m_format || m_failed)
         return false;
-    const int bytes = av_image_get_buffer_size(m_setup.pixels, m_job.width, m_job.height, 1);
+    uint8_t* planes[4] = {};
+    int strides[4] = {};
+    const int bytes = FramePlanes(const_cast<uint8_t*>(data), m_setup.pixels, m_job.width, m_job.height, planes, strides);
     if (bytes < 0 || length != static_cast<uint32_t>(bytes))
         return Fail("a frame of the wrong size for " + m_path, AVERROR(EINVAL));
     const int writable = av_frame_make_writable(m_frame);
     if (writable < 0)
         return Fail("encoding " + m_path + " failed", writable);
-    uint8_t* planes[4] = {};
-    int strides[4] = {};
-    av_image_fill_arrays(planes, strides, data, m_setup.pixels, m_job.width, m_job.height, 1);
     av_image_copy(m_frame->data, m_frame->linesize, const_cast<const uint8_t**>(planes), strides, m_setup.pixels,
                   m_job.width, m_job.height);
     m_frame->pts = m_nextPts++;

@@ -12,8 +12,10 @@ MkvMovieWriter::MkvMovieWriter(const CombineJob& job)
 
 void MkvMovieWriter::Configure(AVCodecContext& codec, AVDictionary*& options) const
 {
-    codec.thread_type = FF_THREAD_SLICE;
-    codec.thread_count = 0;
+    // One thread: this FFmpeg's FFV1 slice threads race on shared encoder memory (the
+    // thread checker reports it), and the combine's workers already make the frames ahead.
+    codec.thread_count = 1;
     av_dict_set(&options, "level", "3", 0);
+    av_dict_set(&options, "slices", "4", 0);
     av_dict_set(&options, "slicecrc", "1", 0);
 }
