@@ -6,12 +6,13 @@ packages=(
   build-essential cmake ninja-build pkg-config gettext libglib2.0-dev
   libwxgtk3.2-dev libjpeg62-turbo-dev libtiff-dev libudev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
 )
 if [ "${1:-}" = "--package" ]; then
   packages+=(debhelper dpkg-dev fakeroot lintian git)
 fi
 if [ "${1:-}" = "--test" ]; then
-  packages+=(xvfb xauth ffmpeg python3 python3-pyatspi at-spi2-core dbus xdotool imagemagick
+  packages+=(xvfb xauth ffmpeg libjpeg-turbo-progs python3 python3-pyatspi at-spi2-core dbus xdotool imagemagick
              clang libclang-rt-14-dev desktop-file-utils appstream fonts-ipafont-gothic)
 fi
 

@@ -1,8 +1,10 @@
 // Stage timings of the combine engine, and the frame maker for compare_ffmpeg.sh:
 //   movie_bench --make-plan FOLDER COUNT   writes a plan of COUNT film-like frames of 1182 x 868
-//   movie_bench [benchmark options]        times loading, scaling and encoding one frame
+//   movie_bench [benchmark options]        times loading, scaling, and preparing one frame
+//                                          for each movie format
 #include "movie/MovieCombiner.h"
 #include "movie/MovieFrameComposer.h"
+#include "movie/MovieWriter.h"
 #include "image/STImage.h"
 
 #include <benchmark/benchmark.h>
@@ -106,6 +108,28 @@ void BM_PasteAndEncode(benchmark::State& state)
         benchmark::DoNotOptimize(composer.PasteAndEncode(frame, jpeg));
 }
 BENCHMARK(BM_PasteAndEncode)->Unit(benchmark::kMillisecond);
+
+// One output picture into each writer's frame data: JPEG for AVI, the colour conversion
+// of MP4 (1080p) and MKV (the frame's own size).
+void BM_PrepareFrame(benchmark::State& state)
+{
+    const auto format = static_cast<MovieFormat>(state.range(0));
+    const wxSize size = format == MovieFormat::kMkv ? wxSize(kFrameWidth, kFrameHeight) : wxSize(1920, 1080);
+    MovieFrameComposer composer(size.x, size.y, -1, format == MovieFormat::kMkv ? size : wxSize());
+    MovieFrameComposer::Frame frame;
+    composer.Load(wxString::FromUTF8(SampleFrame()), frame);
+    composer.Paste(frame);
+    CombineJob job;
+    job.format = format;
+    job.width = size.x;
+    job.height = size.y;
+    const std::unique_ptr<MovieWriter> writer = MovieWriter::ForJob(job);
+    std::vector<uint8_t> data;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(writer->Prepare(composer.Canvas(), data, nullptr));
+    state.SetLabel(MovieFormatWord(format).utf8_string());
+}
+BENCHMARK(BM_PrepareFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 }
 
 int main(int argc, char** argv)

@@ -2,6 +2,7 @@
 #include "cli/CliCommand.h"
 
 #include "movie/CombineJob.h"
+#include "plan/MovieFormat.h"
 #include "plan/CurrentPlan.h"
 #include "plan/PlanLock.h"
 #include "movie/MovieCombiner.h"
@@ -21,6 +22,8 @@ struct CombineOptions {
     int frameRate = -1;  // -1: the plan's own choice
     int width = 1920;
     int height = 1080;
+    bool formatGiven = false;
+    MovieFormat format = MovieFormat::kAvi;
     uint64_t splitLimit = CombineJob::kSplit2GB;
     int quality = -1;
     bool deleteFrames = false;
@@ -52,10 +55,13 @@ bool ParseValue(const std::string& option, const std::string& value, CombineOpti
     uint64_t number = 0;
     if (option == "--fps" && (value == "18" || value == "24"))
         o.frameRate = value == "24" ? 1 : 0;
-    else if (option == "--size" && (value == "1080p" || value == "720p")) {
-        o.width = value == "1080p" ? 1920 : 1280;
-        o.height = value == "1080p" ? 1080 : 720;
-    } else if (option == "--split")
+    else if (option == "--size" && (value == "1080p" || value == "720p" || value == "original")) {
+        const wxSize size = CombineJob::OutputSizeForSelection(value == "1080p" ? 0 : value == "720p" ? 1 : 2);
+        o.width = size.x;
+        o.height = size.y;
+    } else if (option == "--format" && (value == "avi" || value == "mp4" || value == "mkv"))
+        o.formatGiven = ParseMovieFormat(wxString::FromUTF8(value), o.format);
+    else if (option == "--split")
         return ParseSplit(value, o.splitLimit);
     else if (option == "--quality" && ParseCount(value, number) && number >= 1 && number <= 100)
         o.quality = static_cast<int>(number);
@@ -84,15 +90,16 @@ bool ParseOptions(const std::vector<std::string>& args, CombineOptions& o)
     return !o.planFile.empty();
 }
 
-CombineCallbacks StderrCallbacks()
+CombineCallbacks StderrCallbacks(MovieFormat format)
 {
     CombineCallbacks callbacks;
     const bool terminal = isatty(STDERR_FILENO) != 0;
-    callbacks.progress = [terminal, last = -1](int frame, int total) mutable {
+    const std::string word = MovieFormatWord(format).utf8_string();
+    callbacks.progress = [terminal, word, last = -1](int frame, int total) mutable {
         const int percent = total > 0 ? frame * 100 / total : 100;
         if (percent != last) {
-            std::fprintf(stderr, terminal ? "\rCombining to a avi file: %d%%" : "Combining to a avi file: %d%%\n",
-                         percent);
+            std::fprintf(stderr, terminal ? "\rCombining to a %s file: %d%%" : "Combining to a %s file: %d%%\n",
+                         word.c_str(), percent);
             last = percent;
         }
         return true;
@@ -154,16 +161,19 @@ int RunCombine(const std::vector<std::string>& args)
     }
     if (options.frameRate >= 0)
         Global::g_plan.SetFrameRate(options.frameRate);
+    // Like the frame rate, a format given here becomes the plan's choice.
+    if (options.formatGiven)
+        Global::g_plan.SetFormat(options.format);
     CombineJob job = CombineJob::FromPlan(Global::g_plan);
     job.splitLimit = options.splitLimit;
     job.jpegQuality = options.quality;
 
-    MovieCombiner combiner(job, StderrCallbacks());
+    MovieCombiner combiner(job, StderrCallbacks(job.format));
     if (!combiner.CheckCombineSpace()) {
         std::fprintf(stderr, "%s\n", MovieCombiner::kNotEnoughSpaceMessage);
         return 1;
     }
-    const bool ok = combiner.CombineToAvi(options.width, options.height);
+    const bool ok = combiner.Combine(options.width, options.height);
     std::fputc('\n', stderr);
     for (const wxString& movie : combiner.Result().movies)
         std::printf("%s\n", static_cast<const char*>(movie.utf8_str()));
@@ -180,7 +190,7 @@ int RunCombine(const std::vector<std::string>& args)
 }
 
 const CliCommand command("combine",
-                         "combine PLAN.ini [--fps 18|24] [--size 1080p|720p] [--split 2GB|1GB|none|BYTES] "
-                         "[--quality 1-100] [--delete-frames]",
+                         "combine PLAN.ini [--format avi|mp4|mkv] [--fps 18|24] [--size 1080p|720p|original] "
+                         "[--split 2GB|1GB|none|BYTES] [--quality 1-100] [--delete-frames]",
                          RunCombine);
 }

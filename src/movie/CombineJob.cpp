@@ -11,6 +11,15 @@ uint64_t CombineJob::SplitLimitForSelection(int selection)
     }
 }
 
+wxSize CombineJob::OutputSizeForSelection(int selection)
+{
+    switch (selection) {
+    case 0: return wxSize(1920, 1080);
+    case 1: return wxSize(1280, 720);
+    default: return wxSize(0, 0);
+    }
+}
+
 CombineJob CombineJob::FromPlan(const CurrentPlan& plan)
 {
     CombineJob job;
@@ -19,5 +28,6 @@ CombineJob CombineJob::FromPlan(const CurrentPlan& plan)
     job.frameCounter = plan.FrameCounter();
     job.dirCounter = plan.DirCounter();
     job.frameRate = plan.FrameRate();
+    job.format = plan.Format();
     return job;
 }

@@ -5,8 +5,9 @@
 
 #include <wx/log.h>
 
-CombinePipeline::CombinePipeline(MovieFrameComposer& composer, const std::vector<wxString>& frames, int threads)
-    : m_composer(composer), m_frames(frames)
+CombinePipeline::CombinePipeline(MovieFrameComposer& composer, const MovieWriter& writer,
+                                 const std::vector<wxString>& frames, int threads)
+    : m_composer(composer), m_writer(writer), m_frames(frames)
 {
     const int count = ThreadCount(threads);
     if (count <= 1)
@@ -102,13 +103,13 @@ void CombinePipeline::Work()
             ++m_pasteTurn;
         }
         m_changed.notify_all();
-        made.jpeg = TakeSpare();
-        made.ok = pasted && m_composer.Encode(canvas, made.jpeg, &made.problem);
+        made.data = TakeSpare();
+        made.ok = pasted && m_writer.Prepare(canvas, made.data, &made.problem);
         Deliver(n, std::move(made));
     }
 }
 
-bool CombinePipeline::Next(std::vector<uint8_t>& jpeg)
+bool CombinePipeline::Next(std::vector<uint8_t>& data)
 {
     const int n = m_next++;
     if (n >= static_cast<int>(m_frames.size()))
@@ -117,11 +118,15 @@ bool CombinePipeline::Next(std::vector<uint8_t>& jpeg)
         const wxString& path = m_frames[static_cast<size_t>(n)];
         if (path.empty())
             return false;
+        std::string problem;
         if (!m_composer.Load(path, m_frame)) {
             LogProblem(n, m_frame.problem);
             return false;
         }
-        return m_composer.PasteAndEncode(m_frame, jpeg);
+        const bool ok = m_composer.Paste(m_frame) && m_writer.Prepare(m_composer.Canvas(), data, &problem);
+        if (!ok)
+            LogProblem(n, problem);
+        return ok;
     }
     Made made;
     {
@@ -130,9 +135,9 @@ bool CombinePipeline::Next(std::vector<uint8_t>& jpeg)
         made = std::move(m_made[n]);
         m_made.erase(n);
         m_consumed = n + 1;
-        jpeg.swap(made.jpeg);
+        data.swap(made.data);
         if (m_spare.size() < static_cast<size_t>(m_window))
-            m_spare.push_back(std::move(made.jpeg));
+            m_spare.push_back(std::move(made.data));
     }
     m_changed.notify_all();
     if (!made.ok)

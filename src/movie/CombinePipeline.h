@@ -1,13 +1,14 @@
 // Makes a combine's movie frames ahead of the writer on worker threads. Loading and
 // scaling run freely in parallel; pasting onto the shared canvas happens strictly in frame
 // order (each frame's picture depends on the ones before it); each pasted canvas is copied
-// and encoded in parallel again. The caller takes the frames in order with Next, so the
+// and prepared for the writer (JPEG encoding, colour conversion) in parallel again. The caller takes the frames in order with Next, so the
 // movie's bytes are the same as when every step runs one after another. At most `window`
 // frames are in flight, so memory does not grow with the length of the film.
 // With one thread everything runs inside Next on the caller's thread.
 #pragma once
 
 #include "movie/MovieFrameComposer.h"
+#include "movie/MovieWriter.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -23,20 +24,21 @@ class CombinePipeline {
 public:
     // frames: one path per frame, empty for a missing one. threads 0: as many as the
     // machine has, at most four.
-    CombinePipeline(MovieFrameComposer& composer, const std::vector<wxString>& frames, int threads);
+    CombinePipeline(MovieFrameComposer& composer, const MovieWriter& writer, const std::vector<wxString>& frames,
+                    int threads);
     ~CombinePipeline();
     CombinePipeline(const CombinePipeline&) = delete;
     CombinePipeline& operator=(const CombinePipeline&) = delete;
 
-    // The next frame's JPEG in order; false when that frame is skipped (missing,
-    // unreadable or not encodable).
-    bool Next(std::vector<uint8_t>& jpeg);
+    // The next frame's data for the writer, in order; false when that frame is skipped
+    // (missing, unreadable or not encodable).
+    bool Next(std::vector<uint8_t>& data);
     int Threads() const { return static_cast<int>(m_workers.size()); }
 
 private:
     struct Made {
         bool ok = false;
-        std::vector<uint8_t> jpeg;
+        std::vector<uint8_t> data;
         std::string problem;  // the decoder's or encoder's message, logged by Next
     };
 
@@ -52,6 +54,7 @@ private:
     void LogProblem(int frame, const std::string& problem) const;
 
     MovieFrameComposer& m_composer;
+    const MovieWriter& m_writer;
     const std::vector<wxString>& m_frames;
     int m_next = 0;                    // caller's thread only: the frame Next hands out
     MovieFrameComposer::Frame m_frame;  // caller's thread only, without workers
@@ -65,7 +68,7 @@ private:
     int m_window = 0;
     bool m_stopping = false;
     std::map<int, Made> m_made;
-    // JPEG buffers handed back by Next, so frames reuse their memory instead of growing
+    // Frame buffers handed back by Next, so frames reuse their memory instead of growing
     // a new buffer each time.
     std::vector<std::vector<uint8_t>> m_spare;
 

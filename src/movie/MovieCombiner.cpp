@@ -2,11 +2,14 @@
 
 #include "movie/CombinePipeline.h"
 #include "movie/MovieFrameComposer.h"
-#include "movie/SplitMovieWriter.h"
+#include "movie/MovieWriter.h"
+#include "image/STImage.h"
 #include "plan/CurrentPlan.h"
 #include "plan/PlanLock.h"
 
+#include <algorithm>
 #include <map>
+#include <memory>
 
 #include <wx/dir.h>
 
@@ -49,7 +52,7 @@ MovieCombiner::~MovieCombiner() = default;
 
 wxString MovieCombiner::OutputPath() const
 {
-    return SplitMovieWriter::MoviePath(m_job.planFolder, m_job.planName, -1);
+    return MovieWriter::MoviePath(m_job);
 }
 
 int MovieCombiner::LocateFrame(int n, wxString& path) const
@@ -156,9 +159,9 @@ void MovieCombiner::Finish(CombineResult::Outcome outcome, const wxString& detai
     }
 }
 
-void MovieCombiner::WriteFrames(MovieFrameComposer& composer, SplitMovieWriter& writer)
+void MovieCombiner::WriteFrames(MovieFrameComposer& composer, MovieWriter& writer)
 {
-    CombinePipeline frames(composer, m_frameList, m_job.threads);
+    CombinePipeline frames(composer, writer, m_frameList, m_job.threads);
     std::vector<uint8_t> jpeg;
     for (int j = 0; j < static_cast<int>(m_frameList.size()); ++j) {
         if (!Progress(j))
@@ -189,7 +192,20 @@ void MovieCombiner::DiscardEmptyMovie()
     m_result.detail = "no frame file could be read";
 }
 
-bool MovieCombiner::CombineToAvi(int width, int height)
+// The size of the first frame file that decodes.
+bool MovieCombiner::FirstFrameSize(wxSize& size) const
+{
+    STImage image;
+    for (const wxString& path : m_frameList) {
+        if (!path.empty() && image.LoadJpeg(path)) {
+            size = wxSize(image.width, image.height);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MovieCombiner::Combine(int width, int height)
 {
     m_result = CombineResult{};
     m_job.width = width;
@@ -213,19 +229,33 @@ bool MovieCombiner::CombineToAvi(int width, int height)
         m_result.detail = "no frame file was found";
         return false;
     }
-    MovieFrameComposer composer(width, height, m_job.jpegQuality);
-    SplitMovieWriter writer(m_job);
-    if (!composer.Ready() || !writer.Open()) {
+    wxSize ownSize;
+    if (CombineJob::IsOriginalSize(width, height)) {
+        if (!FirstFrameSize(ownSize)) {
+            m_result.detail = "no frame file could be read";
+            return false;
+        }
+        // H.264 in 4:2:0 wants even sizes: the odd last column or row is left out.
+        const int even = m_job.format == MovieFormat::kMp4 ? ~1 : ~0;
+        m_job.width = std::max(ownSize.x & even, 2);
+        m_job.height = std::max(ownSize.y & even, 2);
+    }
+    MovieFrameComposer composer(m_job.width, m_job.height, m_job.jpegQuality, ownSize);
+    const std::unique_ptr<MovieWriter> writer = MovieWriter::ForJob(m_job);
+    if (!composer.Ready() || !writer->Open()) {
         m_result.outcome = CombineResult::Outcome::kCannotCreate;
-        m_result.detail = composer.Ready() ? writer.Detail() : wxString("no memory for the output picture");
+        m_result.detail = composer.Ready() ? writer->Detail() : wxString("no memory for the output picture");
         wxLogStatus("MovieCombiner: %s", m_result.detail);
         return false;
     }
     m_result.outcome = CombineResult::Outcome::kDone;
-    WriteFrames(composer, writer);
-    if (!writer.Close())
-        Finish(CombineResult::Outcome::kWriteFailed, writer.Detail());
-    m_result.movies = writer.Movies();
+    WriteFrames(composer, *writer);
+    if (!writer->Close())
+        Finish(CombineResult::Outcome::kWriteFailed, writer->Detail());
+    // Closing after a failed write says what of the movie was kept.
+    if (m_result.outcome == CombineResult::Outcome::kWriteFailed)
+        m_result.detail = writer->Detail();
+    m_result.movies = writer->Movies();
     if (m_result.Succeeded() && m_result.framesWritten == 0)
         DiscardEmptyMovie();
     if (!m_result.Succeeded())

@@ -1,6 +1,6 @@
 // The combine engine of the movie page, shared with the command line: finds a plan's
-// frame files, checks the disk, and combines the frames into MJPEG AVI movies, split
-// into parts when asked. It has no window; the caller shows progress and asks the
+// frame files, checks the disk, and combines the frames into a movie of the job's format:
+// MJPEG AVI (split into parts when asked), H.264 MP4 or lossless FFV1 MKV. It has no window; the caller shows progress and asks the
 // disk-full question through CombineCallbacks.
 #pragma once
 
@@ -14,7 +14,7 @@
 #include <wx/string.h>
 
 class MovieFrameComposer;
-class SplitMovieWriter;
+class MovieWriter;
 
 class MovieCombiner {
 public:
@@ -40,12 +40,16 @@ public:
 
     // False when the plan folder's volume has less than 2 GiB free (unknown counts as enough).
     bool CheckCombineSpace() const;
-    // Combines the frame list (built first when empty) into width x height movies.
+    // Combines the frame list (built first when empty) into width x height movies of the
+    // job's format; 0 x 0 is the size of the first readable frame (even numbers for MP4),
+    // where frames of that size keep their pixels and others are fitted in.
     // True only when every readable frame went into finished movie files.
-    bool CombineToAvi(int width, int height);
+    bool Combine(int width, int height);
+    // The same; kept for callers from before there was more than one format.
+    bool CombineToAvi(int width, int height) { return Combine(width, height); }
     const CombineResult& Result() const { return m_result; }
 
-    // The unnumbered movie path: plan folder + PlanName + ".avi".
+    // The unnumbered movie path: plan folder + PlanName + ".avi", ".mp4" or ".mkv".
     wxString OutputPath() const;
 
 private:
@@ -53,7 +57,8 @@ private:
     bool Progress(int frame) const;
     bool WaitForSpace(uint64_t frameBytes) const;
     bool AnyFrameExists() const;
-    void WriteFrames(MovieFrameComposer& composer, SplitMovieWriter& writer);
+    bool FirstFrameSize(wxSize& size) const;
+    void WriteFrames(MovieFrameComposer& composer, MovieWriter& writer);
     void DiscardEmptyMovie();
     void Finish(CombineResult::Outcome outcome, const wxString& detail);
 

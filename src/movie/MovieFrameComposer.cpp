@@ -25,7 +25,8 @@ bool ExpandGreyToRgb(STImage& image)
 }
 }
 
-MovieFrameComposer::MovieFrameComposer(int width, int height, int quality) : m_quality(quality)
+MovieFrameComposer::MovieFrameComposer(int width, int height, int quality, const wxSize& ownSize)
+    : m_quality(quality), m_ownSize(ownSize)
 {
     if (m_canvas.Allocate(width, height, 8, 3))
         m_canvas.Clear();
@@ -56,7 +57,13 @@ bool MovieFrameComposer::Load(const wxString& path, Frame& frame) const
     FrameTrailer trailer;
     if (trailer.Read(path))
         trailer.RestoreFrameRegion(frame.decoded);
-    frame.place = FitRect(wxSize(m_canvas.width, m_canvas.height), wxSize(frame.decoded.width, frame.decoded.height));
+    const wxSize size(frame.decoded.width, frame.decoded.height);
+    if (size == m_ownSize) {
+        frame.place = wxRect(wxPoint(0, 0), size);
+        frame.scaled.Attach(frame.decoded.Detach(), size.x, size.y, 8, 3);
+        return true;
+    }
+    frame.place = FitRect(wxSize(m_canvas.width, m_canvas.height), size);
     return !frame.place.IsEmpty() && frame.scaled.ResizeFrom(frame.decoded, frame.place.width, frame.place.height);
 }
 
@@ -65,12 +72,17 @@ bool MovieFrameComposer::Encode(const STImage& picture, std::vector<uint8_t>& jp
     return picture.EncodeJpeg(jpeg, m_quality, false, problem) && !jpeg.empty();
 }
 
-bool MovieFrameComposer::PasteAndEncode(const Frame& frame, std::vector<uint8_t>& jpeg)
+bool MovieFrameComposer::Paste(const Frame& frame)
 {
     if (!Ready())
         return false;
     m_canvas.Paste(frame.place.x, frame.place.y, frame.scaled);
-    return Encode(m_canvas, jpeg);
+    return true;
+}
+
+bool MovieFrameComposer::PasteAndEncode(const Frame& frame, std::vector<uint8_t>& jpeg)
+{
+    return Paste(frame) && Encode(m_canvas, jpeg);
 }
 
 bool MovieFrameComposer::PasteAndCopy(const Frame& frame, STImage& copy)

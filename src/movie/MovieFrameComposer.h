@@ -23,7 +23,9 @@ public:
         std::string problem;  // why the last Load failed, when the decoder said
     };
 
-    MovieFrameComposer(int width, int height, int quality);
+    // Frames of exactly ownSize (when given) keep their pixels: they go onto the canvas
+    // unscaled at its top-left corner, losing what passes its edges. Others are fitted.
+    MovieFrameComposer(int width, int height, int quality, const wxSize& ownSize = wxSize());
     // False when the canvas could not be made.
     bool Ready() const { return m_canvas.data != nullptr; }
 
@@ -31,6 +33,8 @@ public:
     // non-JPEG file. Uses only `frame`, so several frames may load at once; it logs
     // nothing, the decoder's message is left in frame.problem.
     bool Load(const wxString& path, Frame& frame) const;
+    // Paste a loaded frame onto the canvas.
+    bool Paste(const Frame& frame);
     // Paste a loaded frame onto the canvas and encode the canvas into jpeg.
     bool PasteAndEncode(const Frame& frame, std::vector<uint8_t>& jpeg);
     // The same in two steps, for encoding a copy while the canvas takes the next frame.
@@ -44,4 +48,5 @@ public:
 private:
     STImage m_canvas;
     int m_quality;
+    wxSize m_ownSize;
 };

@@ -1,10 +1,13 @@
 #include "movie/SplitMovieWriter.h"
 
 #include "movie/MovieTime.h"
+#include "image/STImage.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+
+static_assert(CombineJob::kAviMaxFileBytes == STAVIFile::kMaxFileBytes);
 
 SplitMovieWriter::SplitMovieWriter(const CombineJob& job) : m_job(job) {}
 
@@ -32,6 +35,11 @@ bool SplitMovieWriter::OpenPart(const wxString& path)
     m_partPath = path;
     m_movie.SetMovieFormat(STAVIFile::kCodecMjpg, m_job.width, m_job.height, MovieTime::Fps(m_job.frameRate));
     return true;
+}
+
+bool SplitMovieWriter::Prepare(const STImage& picture, std::vector<uint8_t>& frame, std::string* problem) const
+{
+    return picture.EncodeJpeg(frame, m_job.jpegQuality, false, problem) && !frame.empty();
 }
 
 bool SplitMovieWriter::Open()

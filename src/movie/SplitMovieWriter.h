@@ -4,6 +4,7 @@
 #pragma once
 
 #include "movie/CombineJob.h"
+#include "movie/MovieWriter.h"
 #include "movie/STAVIFile.h"
 
 #include <cstdint>
@@ -11,21 +12,23 @@
 
 #include <wx/string.h>
 
-class SplitMovieWriter {
+class SplitMovieWriter : public MovieWriter {
 public:
     explicit SplitMovieWriter(const CombineJob& job);
 
     // Creates the unnumbered movie file. False (and nothing written) when it cannot.
-    bool Open();
+    bool Open() override;
+    // The picture as a JPEG of the job's quality.
+    bool Prepare(const STImage& picture, std::vector<uint8_t>& frame, std::string* problem) const override;
     // Appends one JPEG frame, continuing in the next part first when due. False when a
     // write failed or the next part could not be created.
-    bool Add(const uint8_t* data, uint32_t length);
+    bool Add(const uint8_t* data, uint32_t length) override;
     // Finishes the current part. False when it could not be finished.
-    bool Close();
+    bool Close() override;
 
     // Finished movie files, in order, under their final names.
-    const std::vector<wxString>& Movies() const { return m_movies; }
-    const wxString& Detail() const { return m_detail; }
+    const std::vector<wxString>& Movies() const override { return m_movies; }
+    const wxString& Detail() const override { return m_detail; }
 
     // PlanName + ".avi" for part < 0, else PlanName + part as "%02d" + ".avi", in folder.
     static wxString MoviePath(const wxString& folder, const wxString& name, int part);

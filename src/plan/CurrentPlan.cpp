@@ -140,6 +140,15 @@ int ReadFrameRate(wxFileConfig& config)
     return config.Read("/FrameRate", wxString("0")).Trim().Trim(false).ToLongLong(&rate) && rate != 0 ? 1 : 0;
 }
 
+// A missing key (a plan file of an older version) or a word this version does not know
+// reads as AVI.
+MovieFormat ReadMovieFormat(wxFileConfig& config)
+{
+    MovieFormat format = MovieFormat::kAvi;
+    ParseMovieFormat(config.Read("/MovieFormat", wxString()), format);
+    return format;
+}
+
 int ReadCounter(wxFileConfig& config, const char* key, int limit)
 {
     long value = 0;
@@ -180,6 +189,18 @@ bool CurrentPlan::PlanSaved() const
     return m_planSaved;
 }
 
+MovieFormat CurrentPlan::Format() const
+{
+    std::lock_guard hold(m_lock);
+    return m_format;
+}
+
+void CurrentPlan::SetFormat(MovieFormat format)
+{
+    std::lock_guard hold(m_lock);
+    m_format = format;
+}
+
 void CurrentPlan::SetPlanName(const wxString& name)
 {
     std::lock_guard hold(m_lock);
@@ -216,6 +237,7 @@ void CurrentPlan::ResetPlan()
     m_planName.clear();
     m_frameRate = m_frameCounter = m_dirCounter = 0;
     m_planSaved = false;
+    m_format = MovieFormat::kAvi;
     Global::g_paths.planFile.clear();
 }
 
@@ -236,6 +258,9 @@ bool CurrentPlan::WritePlanLocked(bool durable)
     config.Write("/FrameRate", m_frameRate);
     config.Write("/FrameCounter", m_frameCounter);
     config.Write("/DirCounter", m_dirCounter);
+    // An AVI plan's file stays as every earlier version wrote it.
+    if (m_format != MovieFormat::kAvi)
+        config.Write("/MovieFormat", MovieFormatWord(m_format));
     wxMemoryOutputStream text;
     m_planSaved = true;
     if (!config.Save(text, wxConvUTF8))
@@ -283,6 +308,7 @@ bool CurrentPlan::LoadPlanText(const wxString& path, wxString& problem)
     m_frameRate = ReadFrameRate(config);
     m_frameCounter = ReadCounter(config, "/FrameCounter", 0x7FFFFFFF);
     m_dirCounter = ReadCounter(config, "/DirCounter", kFolderCount);
+    m_format = ReadMovieFormat(config);
     m_planSaved = false;
     RaiseCountersLocked();
     return true;

@@ -6,6 +6,8 @@
 // (planFile, captureDir, sourceDir).
 #pragma once
 
+#include "plan/MovieFormat.h"
+
 #include <mutex>
 #include <vector>
 
@@ -25,11 +27,14 @@ public:
     int FrameCounter() const;   // number of the next frame file
     int DirCounter() const;     // number of the next capture folder
     bool PlanSaved() const;
+    // The movie page's "Format" choice; AVI for a plan file without one.
+    MovieFormat Format() const;
     void SetPlanName(const wxString& name);
     void SetFrameRate(int rate);
     void SetFrameCounter(int counter);
     void SetDirCounter(int counter);
     void SetPlanSaved(bool saved);
+    void SetFormat(MovieFormat format);
 
     // Empties the state and forgets the plan file, so that a later close-time write can
     // never put reset values into the previous plan's file.
@@ -94,6 +99,7 @@ private:
     int m_frameCounter = 0;
     int m_dirCounter = 0;
     bool m_planSaved = false;
+    MovieFormat m_format = MovieFormat::kAvi;
 };
 
 namespace Global {

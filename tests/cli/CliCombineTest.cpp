@@ -123,3 +123,90 @@ TEST_F(CliCombineTest, APlanFileWithoutItsNameIsRefusedWhenTheFramesCarryAnother
     EXPECT_NE(run.err.find("no plan name"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::exists(plan.FramePath(0)));
 }
+
+TEST_F(CliCombineTest, FormatAndSizeChoicesWriteThatMovieAndThePlanKeepsTheFormat)
+{
+    struct Case {
+        const char* name;
+        std::string planKey;  // a line added to the plan file
+        std::vector<std::string> options;
+        const char* extension;
+        ExpectedMovie expected;
+        const char* savedKey;  // in the plan file afterwards; empty: no key
+    };
+    const std::vector<Case> cases = {
+        {"mp4 at the frames' size", "", {"--format", "mp4", "--size", "original"}, ".mp4",
+         {"h264", 40, 30, 18, 3, "yuv420p", "reel"}, "MovieFormat=mp4"},
+        {"mkv at 720p and 24 fps", "", {"--format", "mkv", "--size", "720p", "--fps", "24"}, ".mkv",
+         {"ffv1", 1280, 720, 24, 3, "bgr0", "reel"}, "MovieFormat=mkv"},
+        {"the plan's own format", "MovieFormat=mkv\n", {"--size", "original"}, ".mkv",
+         {"ffv1", 41, 31, 18, 3, "bgr0", "reel"}, "MovieFormat=mkv"},
+        {"back to avi", "MovieFormat=mp4\n", {"--format", "avi", "--size", "original"}, ".avi",
+         {"mjpeg", 41, 31, 18, 3, "", ""}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlanOnDisk film;
+        for (int n = 0; n < 3; ++n)
+            film.AddFrame(n, 41, 31, static_cast<uint8_t>(60 * n), 90, 200);
+        const std::string planFile = film.Folder() + "/plan.ini";
+        std::ofstream(planFile) << "PlanName=reel\nFrameRate=0\nFrameCounter=3\nDirCounter=1\n" << c.planKey;
+        std::vector<std::string> args = {planFile};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProgramResult run = Combine(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string movie = film.MoviePath("", c.extension);
+        EXPECT_EQ(Lines(run.out), std::vector<std::string>{movie});
+        EXPECT_TRUE(IsPlayableMovie(movie, c.expected));
+        const std::vector<uint8_t> saved = ReadFileBytes(planFile);
+        const std::string text(saved.begin(), saved.end());
+        if (*c.savedKey)
+            EXPECT_NE(text.find(std::string(c.savedKey) + "\n"), std::string::npos) << text;
+        else
+            EXPECT_EQ(text.find("MovieFormat"), std::string::npos) << text;
+    }
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"plan.ini", "--format", "mov"}, {"plan.ini", "--format", "MP4"}, {"plan.ini", "--format"},
+             {"plan.ini", "--size", "Original"}})
+        EXPECT_EQ(Combine(bad).exitCode, 2) << bad[1] << " " << bad.back();
+}
+
+// A write fails midway, as on a full disk: the file-size limit makes every write past it
+// fail with EFBIG in the child alone.
+TEST_F(CliCombineTest, DiskFillingDuringTheEncodeFailsClearly)
+{
+    for (int n = 0; n < 16; ++n)
+        plan.AddFrame(n, 64, 48, static_cast<uint8_t>(15 * n), 90, 200);
+    const std::string planFile = WritePlan(16, 1);
+    const auto combineWithin = [&](const char* format, uintmax_t kilobytes) {
+        return RunProgram({"bash", "-c", "ulimit -f " + std::to_string(kilobytes) + "; trap '' XFSZ; exec \"$0\" \"$@\"",
+                           kCli, "combine", planFile, "--format", format, "--size", "720p"});
+    };
+    for (const char* format : {"mkv", "mp4"}) {
+        SCOPED_TRACE(format);
+        const std::string movie = plan.MoviePath("", std::string(".") + format);
+        ASSERT_EQ(Combine({planFile, "--format", format, "--size", "720p"}).exitCode, 0);
+        const uintmax_t whole = fs::file_size(movie);
+        fs::remove(movie);
+
+        const ProgramResult run = combineWithin(format, whole / 2 / 1024);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("Combine failed! writing " + movie + " failed"), std::string::npos) << run.err;
+        EXPECT_TRUE(fs::exists(plan.FramePath(15)));
+        EXPECT_FALSE(fs::exists(movie + ".tmp"));
+        if (std::string(format) == "mp4") {
+            // Without its index at the end an MP4 cannot be played: nothing is claimed.
+            EXPECT_TRUE(run.out.empty()) << run.out;
+            EXPECT_FALSE(fs::exists(movie));
+            continue;
+        }
+        // The Matroska file is kept up to its last complete frame, and says how many.
+        EXPECT_EQ(Lines(run.out), std::vector<std::string>{movie});
+        const size_t at = run.err.find("keeps the first ");
+        ASSERT_NE(at, std::string::npos) << run.err;
+        const long kept = std::atol(run.err.c_str() + at + 16);
+        EXPECT_GT(kept, 0);
+        EXPECT_LT(kept, 16);
+        EXPECT_TRUE(IsPlayableMovie(movie, {"ffv1", 1280, 720, 18, kept, "bgr0", ""}));
+    }
+}

@@ -1,5 +1,6 @@
 #include "movie/MovieCombiner.h"
-#include "LogCapture.h"
+#include "movie/MovieFrameComposer.h"
+#include "movie/STAVIFile.h"
 #include "MovieProbe.h"
 #include "LogCapture.h"
 #include "PlanOnDisk.h"
@@ -116,6 +117,39 @@ TEST_F(MovieCombinerTest, OddFrameSizesAndWildTrailersAllReachTheMovie)
     ASSERT_TRUE(combiner.CombineToAvi(160, 90)) << combiner.Result().detail;
     EXPECT_EQ(combiner.Result().framesWritten, 6);
     EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 160, 90, 18, 6));
+}
+
+TEST_F(MovieCombinerTest, AviIsExactlyTheComposedJpegFramesInOneFile)
+{
+    // Shapes that change, a trailer frame, a broken and a missing frame, a chosen quality.
+    const int sizes[][2] = {{64, 36}, {30, 40}, {50, 20}, {41, 31}, {40, 30}, {64, 36}};
+    for (int n = 0; n < 6; ++n)
+        plan.AddFrame(n, sizes[n][0], sizes[n][1], static_cast<uint8_t>(40 * n), 90, 200);
+    PlanOnDisk::AppendTrailer(plan.FramePath(4), 3, 4, 100, 100);
+    plan.AddRawFrame(2, "broken");
+    CombineJob job = plan.Job(7);
+    job.jpegQuality = 85;
+    job.frameRate = 1;
+    job.threads = 3;
+    MovieCombiner combiner(job);
+    ASSERT_TRUE(combiner.CombineToAvi(64, 36)) << combiner.Result().detail;
+
+    // The same frames through the composer and the AVI writer by hand, one after another.
+    const std::string expectedPath = plan.Folder() + "/expected.avi";
+    MovieFrameComposer composer(64, 36, 85);
+    STAVIFile expected;
+    ASSERT_TRUE(expected.OpenMovie(wxString::FromUTF8(expectedPath)));
+    ASSERT_TRUE(expected.SetMovieFormat(STAVIFile::kCodecMjpg, 64, 36, 24));
+    MovieFrameComposer::Frame frame;
+    std::vector<uint8_t> jpeg;
+    for (int n = 0; n < 6; ++n) {
+        if (composer.Load(wxString::FromUTF8(plan.FramePath(n)), frame) && composer.PasteAndEncode(frame, jpeg)) {
+            ASSERT_TRUE(expected.AddVideoFrame(jpeg.data(), static_cast<uint32_t>(jpeg.size()), true));
+        }
+    }
+    ASSERT_TRUE(expected.CloseMovie());
+    EXPECT_EQ(expected.FrameCount(), 5u);
+    EXPECT_TRUE(ReadFileBytes(plan.MoviePath()) == ReadFileBytes(expectedPath));
 }
 
 TEST_F(MovieCombinerTest, SplitPartsAreNumberedAndTheFirstIsRenamed)

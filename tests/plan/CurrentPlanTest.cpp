@@ -386,3 +386,41 @@ TEST_F(PlanTest, AfterACombineOnlyTheFramesInTheMovieAreDeleted)
     EXPECT_EQ(plan.FrameCounter(), 0);
     EXPECT_EQ(plan.DirCounter(), 0);
 }
+
+TEST_F(PlanTest, MovieFormatKeyLoadsWithAviForOlderAndUnknownValues)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        MovieFormat format;
+    };
+    const std::vector<Case> cases = {
+        {"older file without the key", "PlanName=A\nFrameRate=1\nFrameCounter=3\nDirCounter=1\n", MovieFormat::kAvi},
+        {"mp4", "PlanName=A\nMovieFormat=mp4\n", MovieFormat::kMp4},
+        {"mkv in capitals", "PlanName=A\nMovieFormat= MKV\n", MovieFormat::kMkv},
+        {"avi", "PlanName=A\nMovieFormat=avi\n", MovieFormat::kAvi},
+        {"unknown word", "PlanName=A\nMovieFormat=webm\n", MovieFormat::kAvi},
+        {"a number", "PlanName=A\nMovieFormat=1\n", MovieFormat::kAvi},
+    };
+    for (const Case& c : cases) {
+        WriteText(planFile, c.text);
+        CurrentPlan loaded;
+        loaded.SetFormat(MovieFormat::kMkv);  // a previous plan's choice never leaks into this one
+        ASSERT_TRUE(loaded.LoadPlanFile(planFile)) << c.name;
+        EXPECT_EQ(loaded.Format(), c.format) << c.name;
+    }
+}
+
+TEST_F(PlanTest, MovieFormatIsSavedOnlyWhenNotAvi)
+{
+    StartPlan(plan);
+    for (MovieFormat format : {MovieFormat::kMp4, MovieFormat::kMkv, MovieFormat::kAvi}) {
+        plan.SetFormat(format);
+        ASSERT_TRUE(plan.SavePlanFile());
+        CurrentPlan loaded;
+        ASSERT_TRUE(loaded.LoadPlanFile(planFile));
+        EXPECT_EQ(loaded.Format(), format) << MovieFormatWord(format);
+    }
+    // An AVI plan's file is what older versions wrote and read.
+    EXPECT_EQ(ReadText(planFile), "PlanName=Holiday\nFrameRate=0\nFrameCounter=0\nDirCounter=0\n");
+}

@@ -29,7 +29,8 @@ ProbedMovie ProbeMovie(const std::string& path)
     ProbedMovie movie;
     const ProgramResult probe = RunProgram(
         {"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-         "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of",
+         "stream=codec_name,width,height,r_frame_rate,avg_frame_rate,pix_fmt,nb_read_frames:format_tags=title,"
+         "creation_time", "-of",
          "default=noprint_wrappers=1", path});
     movie.log = probe.out + probe.err;
     if (probe.exitCode != 0)
@@ -38,6 +39,10 @@ ProbedMovie ProbeMovie(const std::string& path)
     movie.width = std::atoi(Field(probe.out, "width").c_str());
     movie.height = std::atoi(Field(probe.out, "height").c_str());
     movie.frameRate = Field(probe.out, "r_frame_rate");
+    movie.averageFrameRate = Field(probe.out, "avg_frame_rate");
+    movie.pixelFormat = Field(probe.out, "pix_fmt");
+    movie.title = Field(probe.out, "TAG:title");
+    movie.creationTime = Field(probe.out, "TAG:creation_time");
     const std::string frames = Field(probe.out, "nb_read_frames");
     movie.frames = frames.empty() || frames == "N/A" ? 0 : std::atol(frames.c_str());
 
@@ -110,12 +115,62 @@ std::vector<uint8_t> MakeJpegOfSize(int w, int h, size_t bytes)
 
 ::testing::AssertionResult IsReadableMovie(const std::string& path, int width, int height, int fps, long frames)
 {
+    ExpectedMovie expected;
+    expected.codec = "mjpeg";
+    expected.width = width;
+    expected.height = height;
+    expected.fps = fps;
+    expected.frames = frames;
+    return IsPlayableMovie(path, expected);
+}
+
+::testing::AssertionResult IsPlayableMovie(const std::string& path, const ExpectedMovie& expected)
+{
     const ProbedMovie movie = ProbeMovie(path);
-    const std::string rate = std::to_string(fps) + "/1";
-    if (!movie.ok || movie.codec != "mjpeg" || movie.width != width || movie.height != height ||
-        movie.frameRate != rate || movie.frames != frames || (frames > 0 && !movie.decodesCleanly))
-        return ::testing::AssertionFailure() << path << " expected mjpeg " << width << "x" << height << " " << rate
-                                             << " with " << frames << " frames; the reader said:\n"
-                                             << movie.log;
+    const std::string rate = std::to_string(expected.fps) + "/1";
+    // An AVI states no average rate of its own beyond its frame rate; the others must.
+    const bool averageOk = expected.codec == "mjpeg" || movie.averageFrameRate == rate;
+    const bool tagsOk = expected.title.empty() || (movie.title == expected.title && !movie.creationTime.empty());
+    if (!movie.ok || movie.codec != expected.codec || movie.width != expected.width ||
+        movie.height != expected.height || movie.frameRate != rate || !averageOk || movie.frames != expected.frames ||
+        (!expected.pixelFormat.empty() && movie.pixelFormat != expected.pixelFormat) || !tagsOk ||
+        (expected.frames > 0 && !movie.decodesCleanly))
+        return ::testing::AssertionFailure()
+               << path << " expected " << expected.codec << " " << expected.pixelFormat << " " << expected.width << "x"
+               << expected.height << " " << rate << " with " << expected.frames << " frames, title \""
+               << expected.title << "\"; the reader said:\n"
+               << movie.log;
     return ::testing::AssertionSuccess();
+}
+
+std::vector<uint8_t> DecodeMovieToRgb(const std::string& path)
+{
+    const ProgramResult decode =
+        RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (decode.exitCode != 0 || !decode.err.empty())
+        return {};
+    return std::vector<uint8_t>(decode.out.begin(), decode.out.end());
+}
+
+std::vector<uint8_t> DjpegRgb(const std::string& path, int& width, int& height)
+{
+    const ProgramResult run = RunProgram({"djpeg", path});
+    std::istringstream in(run.out);
+    std::string magic;
+    int maximum = 0;
+    if (run.exitCode != 0 || !(in >> magic >> width >> height >> maximum) || maximum != 255 ||
+        (magic != "P6" && magic != "P5"))
+        return {};
+    in.get();  // the one white-space byte before the samples
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<uint8_t> samples(magic == "P6" ? 3 * pixels : pixels);
+    in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
+    if (in.gcount() != static_cast<std::streamsize>(samples.size()))
+        return {};
+    if (magic == "P6")
+        return samples;
+    std::vector<uint8_t> rgb(3 * pixels);
+    for (size_t i = 0; i < pixels; ++i)
+        rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = samples[i];
+    return rgb;
 }

@@ -14,6 +14,10 @@ struct ProbedMovie {
     int width = 0;
     int height = 0;
     std::string frameRate;  // "18/1"
+    std::string averageFrameRate;
+    std::string pixelFormat;
+    std::string title;
+    std::string creationTime;
     long frames = -1;       // counted by decoding the whole stream
     bool decodesCleanly = false;
     std::string log;        // what the reader said, for failure messages
@@ -33,3 +37,20 @@ std::vector<uint8_t> MakeJpegOfSize(int w, int h, size_t bytes);
 // ffprobe reports MJPEG, the size, the rate and exactly `frames` frames, and ffmpeg decodes
 // every frame without a word.
 ::testing::AssertionResult IsReadableMovie(const std::string& path, int width, int height, int fps, long frames);
+
+struct ExpectedMovie {
+    std::string codec;  // "h264", "ffv1", "mjpeg"
+    int width = 0;
+    int height = 0;
+    int fps = 0;        // both the stream's rate and its average rate are exactly fps/1
+    long frames = 0;
+    std::string pixelFormat;  // empty: any
+    std::string title;        // empty: not checked; else also a creation time is wanted
+};
+// The same for any codec, with the pixel format and the title and creation time tags.
+::testing::AssertionResult IsPlayableMovie(const std::string& path, const ExpectedMovie& expected);
+
+// The movie decoded by ffmpeg into 8-bit RGB frames, one after another.
+std::vector<uint8_t> DecodeMovieToRgb(const std::string& path);
+// What djpeg makes of a JPEG file by default, as 8-bit RGB (grey spread over the three).
+std::vector<uint8_t> DjpegRgb(const std::string& path, int& width, int& height);

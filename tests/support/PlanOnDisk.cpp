@@ -16,9 +16,9 @@ std::string PlanOnDisk::FramePath(int n, int folder) const
     return m_folder.File(file);
 }
 
-std::string PlanOnDisk::MoviePath(const std::string& suffix) const
+std::string PlanOnDisk::MoviePath(const std::string& suffix, const std::string& extension) const
 {
-    return m_folder.File(m_name + suffix + ".avi");
+    return m_folder.File(m_name + suffix + extension);
 }
 
 std::string PlanOnDisk::AddRawFrame(int n, const std::string& bytes, int folder)

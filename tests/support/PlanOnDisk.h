@@ -20,7 +20,7 @@ public:
     static void AppendTrailer(const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h);
 
     std::string FramePath(int n, int folder = 0) const;
-    std::string MoviePath(const std::string& suffix = "") const;
+    std::string MoviePath(const std::string& suffix = "", const std::string& extension = ".avi") const;
     // A job over frames 0 .. frameCounter - 1 with a small output and no split.
     CombineJob Job(int frameCounter, int width = 160, int height = 90) const;
 

@@ -1,0 +1,341 @@
+#include "movie/LibavMovieWriter.h"
+
+#include "image/STImage.h"
+#include "movie/MovieTime.h"
+
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include <unistd.h>
+
+#include <wx/filefn.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/macros.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+// The libraries' own chatter (encoder statistics and the like) stays out of the program's
+// output; what matters reaches the caller through Detail.
+void QuietLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
+wxString ErrorText(int error)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    return wxString::FromUTF8(text);
+}
+
+// "2026-12-13T21:40:05.000000Z", the form libavformat reads for creation_time.
+std::string CreationTimeNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[40] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &utc);
+    return text;
+}
+
+// libswscale reads and writes whole vectors, past the end of a row: every row it touches
+// has this much room after it, and so has the last.
+constexpr int kRowSlack = 64;
+
+int PaddedStride(int bytes)
+{
+    return FFALIGN(bytes + kRowSlack, 64);
+}
+
+// One conversion context per thread: Prepare runs on several threads at once, and a
+// context holds state while it converts. The picture is copied into rows with room after
+// them, since the canvas has none.
+struct ThreadConverter {
+    SwsContext* context = nullptr;
+    std::vector<uint8_t> padded;
+    ~ThreadConverter() { sws_freeContext(context); }
+};
+thread_local ThreadConverter t_converter;
+
+// The planes of a prepared frame in its buffer (base may be null to learn the size only):
+// rows with room after them. The buffer's size, or -1.
+int FramePlanes(uint8_t* base, AVPixelFormat pixels, int width, int height, uint8_t* planes[4], int strides[4])
+{
+    if (av_image_fill_linesizes(strides, pixels, PaddedStride(width)) < 0)
+        return -1;
+    const ptrdiff_t linesizes[4] = {strides[0], strides[1], strides[2], strides[3]};
+    size_t sizes[4] = {};
+    if (av_image_fill_plane_sizes(sizes, pixels, height, linesizes) < 0)
+        return -1;
+    const size_t total = sizes[0] + sizes[1] + sizes[2] + sizes[3] + kRowSlack;
+    if (total > INT32_MAX)
+        return -1;
+    if (base && av_image_fill_pointers(planes, pixels, height, base, strides) < 0)
+        return -1;
+    return static_cast<int>(total);
+}
+
+// The picture's rows with room after each.
+const uint8_t* PaddedRows(const STImage& picture, int& stride)
+{
+    const size_t row = picture.RowSize();
+    stride = PaddedStride(static_cast<int>(row));
+    t_converter.padded.resize(static_cast<size_t>(stride) * static_cast<size_t>(picture.height) + kRowSlack);
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(&t_converter.padded[static_cast<size_t>(stride) * static_cast<size_t>(y)],
+                    picture.data + row * static_cast<size_t>(y), row);
+    return t_converter.padded.data();
+}
+
+// The movie's only stream.
+AVStream* VideoStream(AVFormatContext* format)
+{
+    return format->streams[0];
+}
+}
+
+LibavMovieWriter::LibavMovieWriter(const CombineJob& job, const Setup& setup)
+    : m_job(job), m_setup(setup), m_path(MovieWriter::MoviePath(job)), m_temporary(m_path + ".tmp")
+{
+    QuietLibraries();
+}
+
+LibavMovieWriter::~LibavMovieWriter()
+{
+    if (m_format)
+        Close();
+    Release();
+}
+
+void LibavMovieWriter::ConfigureMuxer(AVDictionary*&) const {}
+
+bool LibavMovieWriter::Fail(const wxString& what, int error)
+{
+    m_failed = true;
+    m_detail = what + ": " + ErrorText(error);
+    return false;
+}
+
+void LibavMovieWriter::Release()
+{
+    if (m_format && m_format->pb)
+        avio_closep(&m_format->pb);
+    avformat_free_context(m_format);
+    m_format = nullptr;
+    avcodec_free_context(&m_codec);
+    av_frame_free(&m_frame);
+    av_packet_free(&m_packet);
+}
+
+bool LibavMovieWriter::OpenEncoder()
+{
+    const AVCodec* encoder = avcodec_find_encoder_by_name(m_setup.encoder);
+    if (!encoder) {
+        m_detail = wxString::Format("this system's FFmpeg has no %s encoder", m_setup.encoder);
+        return false;
+    }
+    m_codec = avcodec_alloc_context3(encoder);
+    m_frame = av_frame_alloc();
+    m_packet = av_packet_alloc();
+    if (!m_codec || !m_frame || !m_packet)
+        return Fail("cannot set up the encoder", AVERROR(ENOMEM));
+    const int fps = MovieTime::Fps(m_job.frameRate);
+    m_codec->width = m_job.width;
+    m_codec->height = m_job.height;
+    m_codec->pix_fmt = m_setup.pixels;
+    m_codec->time_base = AVRational{1, fps};
+    m_codec->framerate = AVRational{fps, 1};
+    m_codec->sample_aspect_ratio = AVRational{1, 1};
+    if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
+        m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    Configure(*m_codec, options);
+    const int opened = avcodec_open2(m_codec, encoder, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return Fail(wxString::Format("cannot open the %s encoder", m_setup.encoder), opened);
+    m_frame->format = m_setup.pixels;
+    m_frame->width = m_job.width;
+    m_frame->height = m_job.height;
+    int error = av_frame_get_buffer(m_frame, 0);
+    if (error >= 0)
+        error = avcodec_parameters_from_context(VideoStream(m_format)->codecpar, m_codec);
+    if (error < 0)
+        return Fail("cannot set up the encoder", error);
+    AVStream* stream = VideoStream(m_format);
+    stream->time_base = m_codec->time_base;
+    stream->avg_frame_rate = stream->r_frame_rate = m_codec->framerate;
+    return true;
+}
+
+bool LibavMovieWriter::OpenFile(const wxString& temporary)
+{
+    int error = avformat_alloc_output_context2(&m_format, nullptr, m_setup.muxer, temporary.utf8_str());
+    if (error < 0 || !m_format)
+        return Fail("cannot set up the " + wxString(m_setup.muxer) + " container", error);
+    if (!avformat_new_stream(m_format, nullptr))
+        return Fail("cannot set up the movie's stream", AVERROR(ENOMEM));
+    av_dict_set(&m_format->metadata, "title", m_job.planName.utf8_str(), 0);
+    av_dict_set(&m_format->metadata, "creation_time", CreationTimeNow().c_str(), 0);
+    if (!OpenEncoder())
+        return false;
+    error = avio_open(&m_format->pb, temporary.utf8_str(), AVIO_FLAG_WRITE);
+    if (error < 0)
+        return Fail("cannot create " + m_path, error);
+    AVDictionary* options = nullptr;
+    ConfigureMuxer(options);
+    error = avformat_write_header(m_format, &options);
+    av_dict_free(&options);
+    if (error < 0)
+        return Fail("writing " + m_path + " failed", error);
+    m_headerWritten = true;
+    avio_flush(m_format->pb);
+    m_completeBytes = avio_tell(m_format->pb);
+    return m_format->pb->error == 0 || Fail("writing " + m_path + " failed", m_format->pb->error);
+}
+
+bool LibavMovieWriter::Open()
+{
+    m_movies.clear();
+    m_detail.clear();
+    m_failed = false;
+    m_nextPts = m_packetsWritten = 0;
+    // A folder in the movie's place would only show when the finished file is renamed.
+    if (wxDirExists(m_path) || !OpenFile(m_temporary)) {
+        if (m_detail.empty() || wxDirExists(m_path))
+            m_detail = "cannot create " + m_path;
+        Release();
+        wxRemoveFile(m_temporary);
+        return false;
+    }
+    return true;
+}
+
+bool LibavMovieWriter::Prepare(const STImage& picture, std::vector<uint8_t>& frame, std::string*) const
+{
+    if (picture.bits != 8 || picture.channels != 3 || picture.width != m_job.width || picture.height != m_job.height)
+        return false;
+    uint8_t* planes[4] = {};
+    int strides[4] = {};
+    const int bytes = FramePlanes(nullptr, m_setup.pixels, picture.width, picture.height, planes, strides);
+    if (bytes <= 0)
+        return false;
+    frame.resize(static_cast<size_t>(bytes));
+    FramePlanes(frame.data(), m_setup.pixels, picture.width, picture.height, planes, strides);
+    t_converter.context = sws_getCachedContext(t_converter.context, picture.width, picture.height, AV_PIX_FMT_RGB24,
+                                               picture.width, picture.height, m_setup.pixels, SWS_BILINEAR, nullptr,
+                                               nullptr, nullptr);
+    if (!t_converter.context)
+        return false;
+    int sourceStride[1] = {0};
+    const uint8_t* source[1] = {PaddedRows(picture, sourceStride[0])};
+    return sws_scale(t_converter.context, source, sourceStride, 0, picture.height, planes, strides) == picture.height;
+}
+
+// Every packet the encoder has ready goes to the file.
+bool LibavMovieWriter::WritePackets()
+{
+    for (;;) {
+        const int received = avcodec_receive_packet(m_codec, m_packet);
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+            return true;
+        if (received < 0)
+            return Fail("encoding " + m_path + " failed", received);
+        av_packet_rescale_ts(m_packet, m_codec->time_base, VideoStream(m_format)->time_base);
+        m_packet->stream_index = 0;
+        const int written = av_interleaved_write_frame(m_format, m_packet);
+        if (written < 0)
+            return Fail("writing " + m_path + " failed", written);
+        if (m_setup.keepWhatWasWritten) {
+            av_write_frame(m_format, nullptr);  // ends the cluster: the frame is complete on disk
+            avio_flush(m_format->pb);
+            if (m_format->pb->error < 0)
+                return Fail("writing " + m_path + " failed", m_format->pb->error);
+            m_completeBytes = avio_tell(m_format->pb);
+        }
+        ++m_packetsWritten;
+    }
+}
+
+bool LibavMovieWriter::Send(const AVFrame* frame)
+{
+    const int sent = avcodec_send_frame(m_codec, frame);
+    if (sent < 0)
+        return Fail("encoding " + m_path + " failed", sent);
+    return WritePackets();
+}
+
+bool LibavMovieWriter::Add(const uint8_t* data, uint32_t length)
+{
+    if (!m_format || m_failed)
+        return false;
+    uint8_t* planes[4] = {};
+    int strides[4] = {};
+    const int bytes = FramePlanes(const_cast<uint8_t*>(data), m_setup.pixels, m_job.width, m_job.height, planes, strides);
+    if (bytes < 0 || length != static_cast<uint32_t>(bytes))
+        return Fail("a frame of the wrong size for " + m_path, AVERROR(EINVAL));
+    const int writable = av_frame_make_writable(m_frame);
+    if (writable < 0)
+        return Fail("encoding " + m_path + " failed", writable);
+    av_image_copy(m_frame->data, m_frame->linesize, const_cast<const uint8_t**>(planes), strides, m_setup.pixels,
+                  m_job.width, m_job.height);
+    m_frame->pts = m_nextPts++;
+    return Send(m_frame);
+}
+
+// Drains the encoder, writes the container's trailer and gives the file its name.
+bool LibavMovieWriter::FinishFile()
+{
+    if (!Send(nullptr))
+        return false;
+    const int trailer = av_write_trailer(m_format);
+    if (trailer < 0)
+        return Fail("writing " + m_path + " failed", trailer);
+    const int closed = avio_closep(&m_format->pb);
+    if (closed < 0)
+        return Fail("writing " + m_path + " failed", closed);
+    if (!wxRenameFile(m_temporary, m_path, true)) {
+        m_detail = "cannot name the finished movie " + m_path;
+        return false;
+    }
+    m_movies.push_back(m_path);
+    return true;
+}
+
+// A full disk or a failed write: a container that plays without its trailer keeps the
+// frames that reached the disk whole, cut right after the last of them.
+void LibavMovieWriter::KeepWhatWasWritten()
+{
+    if (m_format->pb)
+        avio_closep(&m_format->pb);
+    if (m_setup.keepWhatWasWritten && m_headerWritten && m_packetsWritten > 0 &&
+        truncate(m_temporary.fn_str(), m_completeBytes) == 0 && wxRenameFile(m_temporary, m_path, true)) {
+        m_movies.push_back(m_path);
+        m_detail += wxString::Format("; %s keeps the first %lld frames", m_path,
+                                     static_cast<long long>(m_packetsWritten));
+        return;
+    }
+    wxRemoveFile(m_temporary);
+}
+
+bool LibavMovieWriter::Close()
+{
+    if (!m_format)
+        return !m_failed;
+    const bool finished = !m_failed && FinishFile();
+    if (!finished)
+        KeepWhatWasWritten();
+    Release();
+    return finished;
+}
