@@ -44,9 +44,14 @@ def main():
         time.sleep(1)
         window_shot(app, "film-capture-page")
         app.click_node(toggle)
-        # The reel ends the run; its closing message is answered.
-        app.answer("OK", timeout=120)
-        app.click("push button", "Next")
+        # The reel's end ends the run.
+        kg.wait_for("the capture running", lambda: toggle.name != "Capture", timeout=60)
+        kg.wait_for("the end of the reel", lambda: toggle.name == "Capture", timeout=180)
+        for box in app.find_all("alert"):
+            app.answer("OK")
+        next_button = app.find("push button", "Next")
+        app.wait_enabled(next_button, timeout=60)
+        app.click_node(next_button)
         app.find("push button", "Combine")
         time.sleep(1)
         window_shot(app, "movie-page")
