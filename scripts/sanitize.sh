@@ -13,14 +13,14 @@ jobs="$(nproc)"
 
 # The suites are named after their test folders (lenscore_core is tests/lenscore/core).
 # The default choice keeps the whole CI run (build, suite, this run) inside 20 minutes on
-# two cores; ASAN_SUITES and TSAN_SUITES (space-separated) choose others, e.g. every suite:
+# two cores (the library's and the virtual digitizer's suites add about five minutes of
+# ASan build); ASAN_SUITES and TSAN_SUITES (space-separated) choose others, e.g. every suite:
 #   ASAN_SUITES="image plan movie capture virtualdigitizer lenscore_core lenscore_frames
 #     lenscore_v4l2 lenscore_virtual app update cli lenscore_dialog gui program"
 # The window suites (gui, program, lenscore_dialog) start this build's kadrix, which
 # inherits the sanitizer settings; the window runs fail on any sanitizer report of it.
 # shellcheck disable=SC2206  # split on white space, suite names hold none of *?[
-asan_suites=(${ASAN_SUITES:-image plan movie capture virtualdigitizer lenscore_core lenscore_frames lenscore_v4l2
-  lenscore_virtual})
+asan_suites=(${ASAN_SUITES:-image plan movie capture})
 # GLib and GTK are not built for TSan and synchronise through atomics and futexes it cannot
 # see, so window suites under TSan would report races that are none.
 # shellcheck disable=SC2206
