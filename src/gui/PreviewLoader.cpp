@@ -2,26 +2,6 @@
 
 #include "movie/MovieFrameComposer.h"
 
-#include <cstdlib>
-
-namespace {
-// The preview draws RGB: a grey frame is spread over three channels.
-bool ToRgb(STImage& image)
-{
-    if (image.channels == 3 && image.bits == 8)
-        return true;
-    if (image.channels != 1 || image.bits != 8)
-        return false;
-    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-    auto* rgb = static_cast<uint8_t*>(std::malloc(count * 3));
-    if (!rgb)
-        return false;
-    for (size_t i = 0; i < count; ++i)
-        rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = image.data[i];
-    image.Attach(rgb, image.width, image.height, 8, 3);
-    return true;
-}
-}
 
 PreviewLoader::PreviewLoader(std::function<void()> ready) : m_ready(std::move(ready))
 {
@@ -51,7 +31,7 @@ PreviewLoader::Picture PreviewLoader::Make(int index, const wxString& path, wxSi
     picture.index = index;
     picture.area = area;
     STImage decoded;
-    if (path.empty() || !decoded.LoadJpeg(path) || !ToRgb(decoded))
+    if (path.empty() || !decoded.LoadJpeg(path) || !decoded.ExpandGreyToRgb())
         return picture;
     const wxRect place = MovieFrameComposer::FitRect(area, wxSize(decoded.width, decoded.height));
     auto scaled = std::make_shared<STImage>();

@@ -553,3 +553,19 @@ bool LoadImageJpeg(wxImage& image, const wxString& path)
     image = wxImage(w, h, record.Detach(), false);
     return true;
 }
+
+bool STImage::ExpandGreyToRgb()
+{
+    if (channels == 3 && bits == 8)
+        return true;
+    if (channels != 1 || bits != 8)
+        return false;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    auto* rgb = static_cast<uint8_t*>(std::malloc(count * 3));
+    if (!rgb)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = data[i];
+    Attach(rgb, width, height, 8, 3);
+    return true;
+}

@@ -61,6 +61,9 @@ public:
     uint8_t* Detach();
     // Takes over a malloc'ed buffer; to lend a buffer for one call, Detach it afterwards.
     void Attach(uint8_t* buffer, int w, int h, int bitsPerSample, int channelCount);
+    // 8-bit RGB as it is; 8-bit grey spread over three channels. False for anything else
+    // or when the memory cannot be had.
+    bool ExpandGreyToRgb();
 };
 
 // "SW:2.2(C<plus>)  FW:<major>.<minor>" from the scanner's firmware word.

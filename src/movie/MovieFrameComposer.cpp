@@ -3,27 +3,7 @@
 #include "movie/FrameTrailer.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-
-namespace {
-// The canvas is RGB: a grey frame is spread over three channels.
-bool ExpandGreyToRgb(STImage& image)
-{
-    if (image.channels == 3)
-        return true;
-    if (image.channels != 1)
-        return false;
-    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-    auto* rgb = static_cast<uint8_t*>(std::malloc(count * 3));
-    if (!rgb)
-        return false;
-    for (size_t i = 0; i < count; ++i)
-        rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = image.data[i];
-    image.Attach(rgb, image.width, image.height, 8, 3);
-    return true;
-}
-}
 
 MovieFrameComposer::MovieFrameComposer(int width, int height, int quality, const wxSize& ownSize)
     : m_quality(quality), m_ownSize(ownSize)
@@ -52,7 +32,7 @@ wxRect MovieFrameComposer::FitRect(const wxSize& output, const wxSize& picture)
 bool MovieFrameComposer::Load(const wxString& path, Frame& frame) const
 {
     frame.problem.clear();
-    if (!frame.decoded.LoadJpeg(path, &frame.problem) || !ExpandGreyToRgb(frame.decoded))
+    if (!frame.decoded.LoadJpeg(path, &frame.problem) || !frame.decoded.ExpandGreyToRgb())
         return false;
     FrameTrailer trailer;
     if (trailer.Read(path))
