@@ -218,8 +218,16 @@ void LenscoreDelegate::CloseGraphAndWait()
 {
     if (m_controller) {
         m_controller->CloseGraph();
-        while (m_controller->GetGraphState() != 0)
-            Sleep(100);
+        constexpr int kPollMs = 100;
+        int waited = 0;
+        while (m_controller->GetGraphState() != 0) {
+            if (waited >= m_closeWaitLimitMs) {
+                wxLogStatus("LenscoreDelegate: the graph did not close within %d ms.", m_closeWaitLimitMs);
+                break;
+            }
+            Sleep(kPollMs);
+            waited += kPollMs;
+        }
     }
     m_frameWidth = m_frameHeight = 0;
     Global::ResetStatusFlags();

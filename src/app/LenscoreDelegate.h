@@ -49,7 +49,10 @@ public:
     bool SwitchToPreview();
     // Whether the last graph build or mode switch failed because the digitizer has left.
     bool DeviceGone() const { return m_deviceGone; }
+    // Waits for the graph to close, at most CloseWaitLimitMs; a graph that never closes
+    // is logged and left, so no window can freeze on it.
     void CloseGraphAndWait();
+    void SetCloseWaitLimitMs(int ms) { m_closeWaitLimitMs = ms; }
     bool IsGraphClosed();
     void ClearPreviewControl();
 
@@ -121,6 +124,7 @@ private:
     std::atomic<int> m_scanMode{1};  // written by the GUI thread's mode switch, read on the streaming thread
     int m_deviceKind = DeviceKindNone;
     bool m_deviceGone = false;
+    int m_closeWaitLimitMs = 15000;
 
     LenscoreEventSink* m_sink = nullptr;
     wxWindow* m_previewControl = nullptr;

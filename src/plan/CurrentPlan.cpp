@@ -262,11 +262,11 @@ bool CurrentPlan::WritePlanLocked(bool durable)
     if (m_format != MovieFormat::kAvi)
         config.Write("/MovieFormat", MovieFormatWord(m_format));
     wxMemoryOutputStream text;
-    m_planSaved = true;
-    if (!config.Save(text, wxConvUTF8))
-        return false;
     const wxStreamBuffer* buffer = text.GetOutputStreamBuffer();
-    return AtomicFile::Write(path, buffer->GetBufferStart(), buffer->GetIntPosition(), durable);
+    // Only a write that reached the disk counts: an unsaved plan is written again at close.
+    m_planSaved = config.Save(text, wxConvUTF8) &&
+                  AtomicFile::Write(path, buffer->GetBufferStart(), buffer->GetIntPosition(), durable);
+    return m_planSaved;
 }
 
 bool CurrentPlan::LoadPlanFile(const wxString& path, wxString* problem)

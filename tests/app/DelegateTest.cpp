@@ -175,6 +175,18 @@ TEST_F(DelegateTest, FailedRebuildClosesTheGraphAgain)
     EXPECT_EQ(wxSize(0, 0), delegate.GetCurrentFrameSize());
 }
 
+TEST_F(DelegateTest, CloseGraphAndWaitGivesUpOnAGraphThatNeverCloses)
+{
+    Bind(4);
+    ASSERT_TRUE(delegate.StartPreview(&sink, preview));
+    fake->closePolls = 1000000;
+    delegate.SetCloseWaitLimitMs(300);
+    LogCapture log;
+    delegate.CloseGraphAndWait();
+    EXPECT_TRUE(log.Contains("LenscoreDelegate: the graph did not close within 300 ms."));
+    EXPECT_EQ(wxSize(0, 0), delegate.GetCurrentFrameSize());
+}
+
 struct Rebuild {
     const char* name;
     HRESULT result;

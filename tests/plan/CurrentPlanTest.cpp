@@ -141,8 +141,13 @@ TEST_F(PlanTest, FailedWriteKeepsTheOldFile)
     fs::create_directory(planFile + ".tmp");  // the temporary file cannot be made
     plan.SetFrameCounter(11);
     EXPECT_FALSE(plan.SavePlanFile());
+    EXPECT_FALSE(plan.PlanSaved()) << "a failed write must leave the plan to be saved at close";
     EXPECT_FALSE(plan.FrameSaved() >= 0);
+    EXPECT_FALSE(plan.PlanSaved());
     EXPECT_EQ(ReadText(planFile), before);
+    fs::remove(planFile + ".tmp");
+    EXPECT_TRUE(plan.SavePlanFile());
+    EXPECT_TRUE(plan.PlanSaved());
 }
 
 TEST_F(PlanTest, LoadRaisesCountersPastFramesOnDisk)

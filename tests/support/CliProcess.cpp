@@ -9,25 +9,49 @@
 #include <cstdlib>
 #include <thread>
 
+namespace {
+
+// The child's environment, made before the fork: a forked child of a threaded test may
+// only call async-signal-safe functions, which setenv is not.
+std::vector<std::string> ChildEnvironment(const std::string& configHome)
+{
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("XDG_CONFIG_HOME=", 0) != 0 && text.rfind("LENSCORE_VIRTUAL_DIGITIZER=", 0) != 0)
+            env.push_back(text);
+    }
+    env.push_back("XDG_CONFIG_HOME=" + configHome);
+    return env;
+}
+
+std::vector<char*> Pointers(const std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (const std::string& text : texts)
+        pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
+
 CliProcess::CliProcess(const std::vector<std::string>& args, const std::string& configHome)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return;
-    const std::string program = std::string(KADRIX_BUILD_DIR) + "/kadrix-cli";
+    std::vector<std::string> argTexts{std::string(KADRIX_BUILD_DIR) + "/kadrix-cli"};
+    argTexts.insert(argTexts.end(), args.begin(), args.end());
+    const std::vector<std::string> envTexts = ChildEnvironment(configHome);
+    const std::vector<char*> argv = Pointers(argTexts);
+    const std::vector<char*> envp = Pointers(envTexts);
     pid = fork();
     if (pid == 0) {
         dup2(pipeFds[1], STDOUT_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
-        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-        unsetenv("LENSCORE_VIRTUAL_DIGITIZER");
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(pipeFds[1]);
