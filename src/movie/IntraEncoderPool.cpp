@@ -35,9 +35,9 @@ struct IntraEncoderPool::Encoder {
 };
 
 IntraEncoderPool::IntraEncoderPool(Opener opener, Layout layout, AVPixelFormat pixels, int width, int height,
-                                   std::vector<uint8_t> streamHeader)
+                                   std::vector<uint8_t> streamHeader, int maxEncoders)
     : m_opener(std::move(opener)), m_layout(layout), m_pixels(pixels), m_width(width), m_height(height),
-      m_streamHeader(std::move(streamHeader))
+      m_streamHeader(std::move(streamHeader)), m_maxEncoders(std::max(maxEncoders, 1))
 {
     uint8_t* planes[4] = {};
     int strides[4] = {};
@@ -49,18 +49,21 @@ IntraEncoderPool::~IntraEncoderPool() = default;
 std::unique_ptr<IntraEncoderPool::Encoder> IntraEncoderPool::Borrow(std::string& problem)
 {
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_returned.wait(hold, [this] { return !m_idle.empty() || m_open < m_maxEncoders; });
         if (!m_idle.empty()) {
             std::unique_ptr<Encoder> encoder = std::move(m_idle.back());
             m_idle.pop_back();
             return encoder;
         }
-    }
-    if (m_pictureBytes <= 0) {
-        problem = "no picture buffer can hold a frame of this size";
-        return nullptr;
+        ++m_open;
     }
     auto encoder = std::make_unique<Encoder>();
+    if (m_pictureBytes <= 0) {
+        problem = "no picture buffer can hold a frame of this size";
+        Discard();
+        return nullptr;
+    }
     encoder->codec = m_opener(problem);
     encoder->pictures = av_buffer_pool_init(static_cast<size_t>(m_pictureBytes), av_buffer_alloc);
     encoder->frame = av_frame_alloc();
@@ -68,12 +71,14 @@ std::unique_ptr<IntraEncoderPool::Encoder> IntraEncoderPool::Borrow(std::string&
     if (!encoder->codec || !encoder->pictures || !encoder->frame || !encoder->packet) {
         if (problem.empty())
             problem = ErrorText("cannot set up an encoder", AVERROR(ENOMEM));
+        Discard();
         return nullptr;
     }
     const uint8_t* header = encoder->codec->extradata;
     const size_t headerBytes = header ? static_cast<size_t>(encoder->codec->extradata_size) : 0;
     if (headerBytes != m_streamHeader.size() || !std::equal(header, header + headerBytes, m_streamHeader.begin())) {
         problem = "an encoder describes the stream differently from the movie's own";
+        Discard();
         return nullptr;
     }
     return encoder;
@@ -81,8 +86,21 @@ std::unique_ptr<IntraEncoderPool::Encoder> IntraEncoderPool::Borrow(std::string&
 
 void IntraEncoderPool::GiveBack(std::unique_ptr<Encoder> encoder)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_idle.push_back(std::move(encoder));
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_idle.push_back(std::move(encoder));
+    }
+    m_returned.notify_one();
+}
+
+// An encoder that will not come back: another may be opened in its place.
+void IntraEncoderPool::Discard()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        --m_open;
+    }
+    m_returned.notify_one();
 }
 
 bool IntraEncoderPool::EncodeWith(Encoder& encoder, const Draw& draw, std::vector<uint8_t>& packet,
@@ -125,8 +143,12 @@ bool IntraEncoderPool::Encode(const Draw& draw, std::vector<uint8_t>& packet, st
         av_packet_unref(encoder->packet);
         av_frame_unref(encoder->frame);
         // An encoder that failed may be left in any state: it is not used again.
-        if (ok)
+        if (ok) {
             GiveBack(std::move(encoder));
+        } else {
+            encoder.reset();
+            Discard();
+        }
     }
     if (!ok && problem)
         *problem = reason;

@@ -2,9 +2,11 @@
 // the same time, so the combine's workers encode frames in parallel. A key frame's packet
 // depends only on its picture, and every encoder is opened alike (the pool checks that
 // they describe the stream with the same bytes), so the movie is the same whichever
-// encoder made which frame.
+// encoder made which frame. An encoder can hold much memory (FFV1 keeps a packet buffer
+// of many bytes per pixel), so at most maxEncoders are open; other threads wait for one.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,7 +33,7 @@ public:
 
     // streamHeader: the global header of the stream's own encoder (may be empty).
     IntraEncoderPool(Opener opener, Layout layout, AVPixelFormat pixels, int width, int height,
-                     std::vector<uint8_t> streamHeader);
+                     std::vector<uint8_t> streamHeader, int maxEncoders);
     ~IntraEncoderPool();
     IntraEncoderPool(const IntraEncoderPool&) = delete;
     IntraEncoderPool& operator=(const IntraEncoderPool&) = delete;
@@ -45,6 +47,7 @@ private:
     struct Encoder;
     std::unique_ptr<Encoder> Borrow(std::string& problem);
     void GiveBack(std::unique_ptr<Encoder> encoder);
+    void Discard();
     bool EncodeWith(Encoder& encoder, const Draw& draw, std::vector<uint8_t>& packet, std::string& problem) const;
 
     Opener m_opener;
@@ -54,6 +57,9 @@ private:
     int m_height;
     int m_pictureBytes;
     std::vector<uint8_t> m_streamHeader;
+    int m_maxEncoders;
     std::mutex m_lock;
+    std::condition_variable m_returned;
     std::vector<std::unique_ptr<Encoder>> m_idle;  // guarded by m_lock
+    int m_open = 0;                                 // guarded by m_lock: idle and lent out
 };

@@ -99,6 +99,11 @@ const uint8_t* PaddedRows(const STImage& picture, int& stride)
     return t_converter.padded.data();
 }
 
+// Encoders at work at once for a format of key frames only. Each holds a packet buffer of
+// many times the picture's size (FFV1: about 150 MB for 1182 x 868), so more than two
+// would cost far more memory than they save time.
+constexpr int kMaxEncoders = 2;
+
 // The movie's only stream.
 AVStream* VideoStream(AVFormatContext* format)
 {
@@ -204,7 +209,7 @@ bool LibavMovieWriter::OpenEncoder()
         std::vector<uint8_t> streamHeader(header, header ? header + m_codec->extradata_size : header);
         m_encoders = std::make_unique<IntraEncoderPool>([this](std::string& why) { return NewEncoder(why); },
                                                         FramePlanes, m_setup.pixels, m_job.width, m_job.height,
-                                                        std::move(streamHeader));
+                                                        std::move(streamHeader), kMaxEncoders);
     }
     return true;
 }
