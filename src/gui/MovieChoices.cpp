@@ -6,14 +6,31 @@
 #include <wx/filefn.h>
 #include <wx/intl.h>
 
+namespace {
+struct FormatTexts {
+    const char* label;
+    const char* progress;
+    const char* noMovie;
+};
+
+// In MovieFormat's order.
+const FormatTexts kFormatTexts[MovieChoices::kFormatCount] = {
+    {"AVI", wxTRANSLATE("Combining to a avi file"), wxTRANSLATE("AVI file does not exist!!")},
+    {wxTRANSLATE("MP4 (H.264)"), wxTRANSLATE("Combining to an MP4 file"), wxTRANSLATE("MP4 file does not exist!!")},
+    {wxTRANSLATE("MKV (FFV1, lossless)"), wxTRANSLATE("Combining to an MKV file"),
+     wxTRANSLATE("MKV file does not exist!!")},
+};
+
+const FormatTexts& TextsOf(MovieFormat format)
+{
+    const int index = MovieChoices::FormatSelection(format);
+    return kFormatTexts[index >= 0 && index < MovieChoices::kFormatCount ? index : 0];
+}
+}
+
 const char* MovieChoices::FormatLabel(MovieFormat format)
 {
-    switch (format) {
-    case MovieFormat::kMp4: return wxTRANSLATE("MP4 (H.264)");
-    case MovieFormat::kMkv: return wxTRANSLATE("MKV (FFV1, lossless)");
-    case MovieFormat::kAvi: break;
-    }
-    return "AVI";
+    return TextsOf(format).label;
 }
 
 MovieFormat MovieChoices::FormatOfSelection(int selection)
@@ -36,22 +53,12 @@ const char* MovieChoices::SizeLabel(int selection)
 
 const char* MovieChoices::ProgressText(MovieFormat format)
 {
-    switch (format) {
-    case MovieFormat::kMp4: return wxTRANSLATE("Combining to an MP4 file");
-    case MovieFormat::kMkv: return wxTRANSLATE("Combining to an MKV file");
-    case MovieFormat::kAvi: break;
-    }
-    return wxTRANSLATE("Combining to a avi file");
+    return TextsOf(format).progress;
 }
 
 const char* MovieChoices::NoMovieText(MovieFormat format)
 {
-    switch (format) {
-    case MovieFormat::kMp4: return wxTRANSLATE("MP4 file does not exist!!");
-    case MovieFormat::kMkv: return wxTRANSLATE("MKV file does not exist!!");
-    case MovieFormat::kAvi: break;
-    }
-    return wxTRANSLATE("AVI file does not exist!!");
+    return TextsOf(format).noMovie;
 }
 
 wxString MovieChoices::MovieToShow(const CombineJob& job)
