@@ -104,6 +104,23 @@ const uint8_t* PaddedRows(const STImage& picture, int& stride)
 // would cost far more memory than they save time.
 constexpr int kMaxEncoders = 2;
 
+// RGB rows as BGR0 (blue, green, red, an unused byte): a plain shuffle, cheaper than a
+// conversion context and needing no room after the rows.
+void PackBgr0(const STImage& picture, uint8_t* plane, int stride)
+{
+    const size_t row = picture.RowSize();
+    for (int y = 0; y < picture.height; ++y) {
+        const uint8_t* in = picture.data + row * static_cast<size_t>(y);
+        uint8_t* out = plane + static_cast<size_t>(stride) * static_cast<size_t>(y);
+        for (int x = 0; x < picture.width; ++x, in += 3, out += 4) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = 0;
+        }
+    }
+}
+
 // The movie's only stream.
 AVStream* VideoStream(AVFormatContext* format)
 {
@@ -266,6 +283,10 @@ bool LibavMovieWriter::Fits(const STImage& picture) const
 // The picture converted into planes of the encoder's pixel format.
 bool LibavMovieWriter::Draw(const STImage& picture, uint8_t* const planes[4], const int strides[4]) const
 {
+    if (m_setup.pixels == AV_PIX_FMT_BGR0) {
+        PackBgr0(picture, planes[0], strides[0]);
+        return true;
+    }
     t_converter.context = sws_getCachedContext(t_converter.context, picture.width, picture.height, AV_PIX_FMT_RGB24,
                                                picture.width, picture.height, m_setup.pixels, SWS_BILINEAR, nullptr,
                                                nullptr, nullptr);
