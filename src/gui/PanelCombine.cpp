@@ -3,10 +3,10 @@
 #include "app/LenscoreDelegate.h"
 #include "gui/KeepQuestion.h"
 #include "gui/MainDialog.h"
+#include "gui/MovieChoices.h"
 #include "gui/PanelSwitcher.h"
 #include "image/STAutoMutex.h"
 #include "movie/MovieCombiner.h"
-#include "movie/SplitMovieWriter.h"
 #include "plan/CurrentPlan.h"
 #include "plan/PlanLock.h"
 #include "settings/Settings.h"
@@ -14,7 +14,6 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dcbuffer.h>
-#include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -86,7 +85,6 @@ void PanelCombine::LoadFrameList()
 {
     MovieCombiner combiner(PlanJob());
     m_frameList = combiner.BuildFrameList();
-    m_outputPath = combiner.OutputPath();
     m_loader->Clear();
     m_shown = PreviewLoader::Picture();
     m_shownBitmap = wxBitmap();
@@ -100,6 +98,7 @@ void PanelCombine::OnPanelShown()
 {
     LoadFrameList();
     frameRateBox->SetSelection(Global::g_plan.FrameRate() != 0 ? 1 : 0);
+    formatChoice->SetSelection(MovieChoices::FormatSelection(Global::g_plan.Format()));
     UpdateTimeLabels();
     EnablePlayback(false);
     // The main window stays the sink, so an unplugged digitizer is heard on this page too.
@@ -133,6 +132,8 @@ void PanelCombine::EnablePlayback(bool playing)
     stopButton->Enable(playing || paused);
     frameRateBox->Enable(!playing);
     outputSizeBox->Enable(!playing);
+    formatChoice->Enable(!playing);
+    splitChoice->Enable(MovieChoices::SplitApplies(Global::g_plan.Format()));
     combineButton->Enable(frames && !playing);
     positionSlider->Enable(frames && !playing);
 }
@@ -254,6 +255,14 @@ void PanelCombine::OnFrameRateChosen(wxCommandEvent&)
     UpdateTimeLabels();
 }
 
+void PanelCombine::OnFormatChosen(wxCommandEvent&)
+{
+    const MovieFormat format = MovieChoices::FormatOfSelection(formatChoice->GetSelection());
+    Global::g_plan.SetFormat(format);
+    Global::g_plan.SetPlanSaved(false);
+    splitChoice->Enable(MovieChoices::SplitApplies(format));
+}
+
 void PanelCombine::Tell(const wxString& text, const wxString& caption, long icon)
 {
     wxMessageBox(text, caption, wxOK | wxCENTRE | icon, this);
@@ -287,12 +296,12 @@ CombineCallbacks PanelCombine::WindowCallbacks(wxProgressDialog& progress)
     return callbacks;
 }
 
-bool PanelCombine::CombineToAvi(int width, int height, CombineResult& result)
+bool PanelCombine::RunCombine(const wxSize& size, CombineResult& result)
 {
     CombineJob job = PlanJob();
     job.splitLimit = SplitLimit(splitChoice->GetSelection());
     const int total = std::max(static_cast<int>(m_frameList.size()), 1);
-    wxProgressDialog progress(Global::AppTitle, _("Combining to a avi file"), total, this,
+    wxProgressDialog progress(Global::AppTitle, wxGetTranslation(MovieChoices::ProgressText(job.format)), total, this,
                               wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_SMOOTH);
     // The dialog takes input away from the whole window; give the main window back (its
     // close box and Exit stop the combine) and keep only this page out of use.
@@ -301,7 +310,7 @@ bool PanelCombine::CombineToAvi(int width, int height, CombineResult& result)
     Disable();
     MovieCombiner combiner(job, WindowCallbacks(progress));
     combiner.BuildFrameList();
-    const bool ok = combiner.CombineToAvi(width, height);
+    const bool ok = combiner.Combine(size.x, size.y);
     result = combiner.Result();
     Enable();
     return ok;
@@ -343,7 +352,7 @@ void PanelCombine::OnCombine(wxCommandEvent&)
     const KeepQuestion::Outcome outcome = KeepQuestion::After(ToAnswer(button), Global::g_settings.debugCombineNoDel);
     if (!outcome.combine || !CheckCombineSpace())
         return;
-    const bool hd = outputSizeBox->GetSelection() == 0;
+    const wxSize size = MovieChoices::OutputSize(outputSizeBox->GetSelection());
 
     MainDialog::CloseHold hold(Global::TheMainDialog);
     // Held through the combine and the deletion: no capture adds frames meanwhile.
@@ -357,9 +366,8 @@ void PanelCombine::OnCombine(wxCommandEvent&)
     m_previewMutex.Lock();
     STAutoMutex previewHold(&m_previewMutex);
     CombineResult result;
-    const bool ok = CombineToAvi(hd ? 1920 : 1280, hd ? 1080 : 720, result);
+    const bool ok = RunCombine(size, result);
     m_combining = false;
-    m_outputPath = SplitMovieWriter::MoviePath(folder, Global::g_plan.PlanName(), -1);
     if (Closing())
         return;
     if (ok) {
@@ -374,13 +382,12 @@ void PanelCombine::OnCombine(wxCommandEvent&)
 
 void PanelCombine::OnSeeYourMovie(wxCommandEvent&)
 {
-    const wxString folder = Global::g_plan.PlanFolder();
-    if (!m_outputPath.empty() && wxFileExists(m_outputPath))
-        wxLaunchDefaultApplication(m_outputPath);
-    else if (!folder.empty() && wxFileExists(SplitMovieWriter::MoviePath(folder, Global::g_plan.PlanName(), 0)))
-        wxLaunchDefaultApplication(folder);
+    const CombineJob job = PlanJob();
+    const wxString movie = MovieChoices::MovieToShow(job);
+    if (!movie.empty())
+        wxLaunchDefaultApplication(movie);
     else
-        Tell(_("AVI file does not exist!!"), _("Message"));
+        Tell(wxGetTranslation(MovieChoices::NoMovieText(job.format)), _("Message"));
 }
 
 void PanelCombine::Leave()

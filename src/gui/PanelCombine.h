@@ -1,6 +1,6 @@
 // The movie page (slot 1): plays the plan's frame files back at 18 or 24 frames per
-// second and combines them into MJPEG AVI movies with the combine engine, then offers
-// the movie. Back returns to film capture, Finish ends the plan and shows the plan page.
+// second and combines them with the combine engine into a movie of the plan's format
+// (MJPEG AVI, H.264 MP4 or lossless FFV1 MKV) at the chosen size, then offers the movie. Back returns to film capture, Finish ends the plan and shows the plan page.
 //
 // Preview frames are decoded and fitted by a PreviewLoader worker; the paint only draws
 // the ready picture, so playback keeps its clock and drops frames when the disk is slow.
@@ -56,6 +56,7 @@ protected:
     void OnPause(wxCommandEvent& event) override;
     void OnStop(wxCommandEvent& event) override;
     void OnFrameRateChosen(wxCommandEvent& event) override;
+    void OnFormatChosen(wxCommandEvent& event) override;
     void OnCombine(wxCommandEvent& event) override;
     void OnSeeYourMovie(wxCommandEvent& event) override;
     void OnBack(wxCommandEvent& event) override;
@@ -71,14 +72,13 @@ private:
     void ShowIndex();
     void WantFrames();
     void Leave();
-    bool CombineToAvi(int width, int height, CombineResult& result);
+    bool RunCombine(const wxSize& size, CombineResult& result);
     CombineCallbacks WindowCallbacks(class wxProgressDialog& progress);
     void AfterCombine(const CombineResult& result, bool deleteFrames, bool savePlan);
     bool Closing() const;
     void Tell(const wxString& text, const wxString& caption, long icon = 0);
 
     std::vector<wxString> m_frameList;  // GUI thread only
-    wxString m_outputPath;
     PreviewPlayback m_playback;
     // Held while the preview is painted and through a combine; a paint that arrives while
     // the combine lets events through takes it again on the same thread.

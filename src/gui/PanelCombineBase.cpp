@@ -1,6 +1,7 @@
 #include "gui/PanelCombineBase.h"
 
 #include "gui/AccessibleName.h"
+#include "gui/MovieChoices.h"
 #include "settings/AppPaths.h"
 
 #include <wx/artprov.h>
@@ -54,9 +55,19 @@ PanelCombineBase::PanelCombineBase(wxWindow* parent)
 
     const wxString rates[] = {_("18 Frames/Sec."), _("24 Frames/Sec.")};
     frameRateBox = new wxRadioBox(box, wxID_ANY, _("Frame Rate"), wxDefaultPosition, wxDefaultSize, 2, rates, 1);
-    const wxString sizes[] = {"1080p", "720p"};
-    outputSizeBox = new wxRadioBox(box, wxID_ANY, _("Output Size"), wxDefaultPosition, wxDefaultSize, 2, sizes, 1);
+    wxString sizes[MovieChoices::kSizeCount];
+    for (int i = 0; i < MovieChoices::kSizeCount; ++i)
+        sizes[i] = wxGetTranslation(MovieChoices::SizeLabel(i));
+    outputSizeBox = new wxRadioBox(box, wxID_ANY, _("Output Size"), wxDefaultPosition, wxDefaultSize,
+                                   MovieChoices::kSizeCount, sizes, 1);
     combineButton = new wxButton(box, wxID_ANY, _("Combine"));
+    auto* formatLabel = new wxStaticText(box, wxID_ANY, _("Format"));
+    wxString formats[MovieChoices::kFormatCount];
+    for (int i = 0; i < MovieChoices::kFormatCount; ++i)
+        formats[i] = wxGetTranslation(MovieChoices::FormatLabel(MovieChoices::FormatOfSelection(i)));
+    formatChoice = new wxChoice(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, MovieChoices::kFormatCount, formats);
+    formatChoice->SetSelection(0);
+    AccessibleName::Set(formatChoice, _("Format"));
     auto* splitLabel = new wxStaticText(box, wxID_ANY, _("Split Size"));
     const wxString splits[] = {"2GB", "1GB", _("No split")};
     splitChoice = new wxChoice(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, 3, splits);
@@ -76,10 +87,14 @@ PanelCombineBase::PanelCombineBase(wxWindow* parent)
 
     auto* combineColumn = new wxBoxSizer(wxVERTICAL);
     combineColumn->Add(combineButton, wxSizerFlags().Expand());
-    auto* splitRow = new wxBoxSizer(wxHORIZONTAL);
-    splitRow->Add(splitLabel, wxSizerFlags().CenterVertical().Border(wxRIGHT, gap));
-    splitRow->Add(splitChoice, wxSizerFlags(1).CenterVertical());
-    combineColumn->Add(splitRow, wxSizerFlags().Expand().Border(wxTOP, gap));
+    // The format and the split size, their choices one under the other.
+    auto* movieRows = new wxFlexGridSizer(2, gap, gap);
+    movieRows->AddGrowableCol(1);
+    movieRows->Add(formatLabel, wxSizerFlags().CenterVertical());
+    movieRows->Add(formatChoice, wxSizerFlags().Expand().CenterVertical());
+    movieRows->Add(splitLabel, wxSizerFlags().CenterVertical());
+    movieRows->Add(splitChoice, wxSizerFlags().Expand().CenterVertical());
+    combineColumn->Add(movieRows, wxSizerFlags().Expand().Border(wxTOP, gap));
     combineColumn->Add(seeMovieButton, wxSizerFlags().Expand().Border(wxTOP, gap));
 
     auto* choices = new wxBoxSizer(wxHORIZONTAL);
@@ -111,6 +126,7 @@ PanelCombineBase::PanelCombineBase(wxWindow* parent)
     pauseButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { OnPause(e); });
     stopButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { OnStop(e); });
     frameRateBox->Bind(wxEVT_RADIOBOX, [this](wxCommandEvent& e) { OnFrameRateChosen(e); });
+    formatChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { OnFormatChosen(e); });
     combineButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { OnCombine(e); });
     seeMovieButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { OnSeeYourMovie(e); });
     backButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { OnBack(e); });

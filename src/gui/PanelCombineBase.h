@@ -1,6 +1,7 @@
 // Layout of the movie page: the "Preview" box with the preview picture, the position
 // slider, play, pause and stop with the two times, the frame-rate and output-size boxes,
-// "Combine" with the split size, "See Your Movie", and "Back" and "Finish" below.
+// "Combine" with the format and the split size, "See Your Movie", and "Back" and
+// "Finish" below.
 // Holds no state and no behaviour; each wired event goes to one protected virtual
 // handler that PanelCombine overrides.
 #pragma once
@@ -25,6 +26,7 @@ protected:
     virtual void OnPause(wxCommandEvent&) {}
     virtual void OnStop(wxCommandEvent&) {}
     virtual void OnFrameRateChosen(wxCommandEvent&) {}
+    virtual void OnFormatChosen(wxCommandEvent&) {}
     virtual void OnCombine(wxCommandEvent&) {}
     virtual void OnSeeYourMovie(wxCommandEvent&) {}
     virtual void OnBack(wxCommandEvent&) {}
@@ -40,6 +42,7 @@ protected:
     wxRadioBox* frameRateBox = nullptr;
     wxRadioBox* outputSizeBox = nullptr;
     wxButton* combineButton = nullptr;
+    wxChoice* formatChoice = nullptr;
     wxChoice* splitChoice = nullptr;
     wxButton* seeMovieButton = nullptr;
     wxButton* backButton = nullptr;

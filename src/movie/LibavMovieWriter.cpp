@@ -1,6 +1,7 @@
 #include "movie/LibavMovieWriter.h"
 
 #include "image/STImage.h"
+#include "movie/IntraEncoderPool.h"
 #include "movie/MovieTime.h"
 
 #include <climits>
@@ -98,6 +99,28 @@ const uint8_t* PaddedRows(const STImage& picture, int& stride)
     return t_converter.padded.data();
 }
 
+// Encoders at work at once for a format of key frames only. Each holds a packet buffer of
+// many times the picture's size (FFV1: about 150 MB for 1182 x 868), so more than two
+// would cost far more memory than they save time.
+constexpr int kMaxEncoders = 2;
+
+// RGB rows as BGR0 (blue, green, red, an unused byte): a plain shuffle, cheaper than a
+// conversion context and needing no room after the rows.
+void PackBgr0(const STImage& picture, uint8_t* plane, int stride)
+{
+    const size_t row = picture.RowSize();
+    for (int y = 0; y < picture.height; ++y) {
+        const uint8_t* in = picture.data + row * static_cast<size_t>(y);
+        uint8_t* out = plane + static_cast<size_t>(stride) * static_cast<size_t>(y);
+        for (int x = 0; x < picture.width; ++x, in += 3, out += 4) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = 0;
+        }
+    }
+}
+
 // The movie's only stream.
 AVStream* VideoStream(AVFormatContext* format)
 {
@@ -133,42 +156,64 @@ void LibavMovieWriter::Release()
         avio_closep(&m_format->pb);
     avformat_free_context(m_format);
     m_format = nullptr;
+    m_encoders.reset();
     avcodec_free_context(&m_codec);
     av_frame_free(&m_frame);
     av_packet_free(&m_packet);
 }
 
-bool LibavMovieWriter::OpenEncoder()
+// A new encoder of the movie's size and rate with the format's settings, opened; null
+// with the reason in problem. Const: the encoder pool opens more on worker threads.
+AVCodecContext* LibavMovieWriter::NewEncoder(std::string& problem) const
 {
     const AVCodec* encoder = avcodec_find_encoder_by_name(m_setup.encoder);
     if (!encoder) {
-        m_detail = wxString::Format("this system's FFmpeg has no %s encoder", m_setup.encoder);
+        problem = std::string("this system's FFmpeg has no ") + m_setup.encoder + " encoder";
+        return nullptr;
+    }
+    AVCodecContext* codec = avcodec_alloc_context3(encoder);
+    if (!codec) {
+        problem = ("cannot set up the encoder: " + ErrorText(AVERROR(ENOMEM))).utf8_string();
+        return nullptr;
+    }
+    const int fps = MovieTime::Fps(m_job.frameRate);
+    codec->width = m_job.width;
+    codec->height = m_job.height;
+    codec->pix_fmt = m_setup.pixels;
+    codec->time_base = AVRational{1, fps};
+    codec->framerate = AVRational{fps, 1};
+    codec->sample_aspect_ratio = AVRational{1, 1};
+    if (m_globalHeader)
+        codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    Configure(*codec, options);
+    const int opened = avcodec_open2(codec, encoder, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        problem = (wxString::Format("cannot open the %s encoder: ", m_setup.encoder) + ErrorText(opened)).utf8_string();
+        avcodec_free_context(&codec);
+    }
+    return codec;
+}
+
+bool LibavMovieWriter::OpenEncoder()
+{
+    m_globalHeader = (m_format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+    std::string problem;
+    m_codec = NewEncoder(problem);
+    if (!m_codec) {
+        m_detail = wxString::FromUTF8(problem);
         return false;
     }
-    m_codec = avcodec_alloc_context3(encoder);
     m_frame = av_frame_alloc();
     m_packet = av_packet_alloc();
-    if (!m_codec || !m_frame || !m_packet)
+    if (!m_frame || !m_packet)
         return Fail("cannot set up the encoder", AVERROR(ENOMEM));
-    const int fps = MovieTime::Fps(m_job.frameRate);
-    m_codec->width = m_job.width;
-    m_codec->height = m_job.height;
-    m_codec->pix_fmt = m_setup.pixels;
-    m_codec->time_base = AVRational{1, fps};
-    m_codec->framerate = AVRational{fps, 1};
-    m_codec->sample_aspect_ratio = AVRational{1, 1};
-    if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
-        m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* options = nullptr;
-    Configure(*m_codec, options);
-    const int opened = avcodec_open2(m_codec, encoder, &options);
-    av_dict_free(&options);
-    if (opened < 0)
-        return Fail(wxString::Format("cannot open the %s encoder", m_setup.encoder), opened);
     m_frame->format = m_setup.pixels;
     m_frame->width = m_job.width;
     m_frame->height = m_job.height;
-    int error = av_frame_get_buffer(m_frame, 0);
+    // Key frames only: the encoders of the pool take the pictures, this one none.
+    int error = m_setup.keyFramesOnly ? 0 : av_frame_get_buffer(m_frame, 0);
     if (error >= 0)
         error = avcodec_parameters_from_context(VideoStream(m_format)->codecpar, m_codec);
     if (error < 0)
@@ -176,6 +221,13 @@ bool LibavMovieWriter::OpenEncoder()
     AVStream* stream = VideoStream(m_format);
     stream->time_base = m_codec->time_base;
     stream->avg_frame_rate = stream->r_frame_rate = m_codec->framerate;
+    if (m_setup.keyFramesOnly) {
+        const uint8_t* header = m_codec->extradata;
+        std::vector<uint8_t> streamHeader(header, header ? header + m_codec->extradata_size : header);
+        m_encoders = std::make_unique<IntraEncoderPool>([this](std::string& why) { return NewEncoder(why); },
+                                                        FramePlanes, m_setup.pixels, m_job.width, m_job.height,
+                                                        std::move(streamHeader), kMaxEncoders);
+    }
     return true;
 }
 
@@ -222,17 +274,19 @@ bool LibavMovieWriter::Open()
     return true;
 }
 
-bool LibavMovieWriter::Prepare(const STImage& picture, std::vector<uint8_t>& frame, std::string*) const
+bool LibavMovieWriter::Fits(const STImage& picture) const
 {
-    if (picture.bits != 8 || picture.channels != 3 || picture.width != m_job.width || picture.height != m_job.height)
-        return false;
-    uint8_t* planes[4] = {};
-    int strides[4] = {};
-    const int bytes = FramePlanes(nullptr, m_setup.pixels, picture.width, picture.height, planes, strides);
-    if (bytes <= 0)
-        return false;
-    frame.resize(static_cast<size_t>(bytes));
-    FramePlanes(frame.data(), m_setup.pixels, picture.width, picture.height, planes, strides);
+    return picture.bits == 8 && picture.channels == 3 && picture.width == m_job.width &&
+           picture.height == m_job.height;
+}
+
+// The picture converted into planes of the encoder's pixel format.
+bool LibavMovieWriter::Draw(const STImage& picture, uint8_t* const planes[4], const int strides[4]) const
+{
+    if (m_setup.pixels == AV_PIX_FMT_BGR0) {
+        PackBgr0(picture, planes[0], strides[0]);
+        return true;
+    }
     t_converter.context = sws_getCachedContext(t_converter.context, picture.width, picture.height, AV_PIX_FMT_RGB24,
                                                picture.width, picture.height, m_setup.pixels, SWS_BILINEAR, nullptr,
                                                nullptr, nullptr);
@@ -241,6 +295,44 @@ bool LibavMovieWriter::Prepare(const STImage& picture, std::vector<uint8_t>& fra
     int sourceStride[1] = {0};
     const uint8_t* source[1] = {PaddedRows(picture, sourceStride[0])};
     return sws_scale(t_converter.context, source, sourceStride, 0, picture.height, planes, strides) == picture.height;
+}
+
+bool LibavMovieWriter::Prepare(const STImage& picture, std::vector<uint8_t>& frame, std::string* problem) const
+{
+    if (!Fits(picture))
+        return false;
+    // Key frames only: encoded here, on this thread, while other threads encode others.
+    if (m_encoders) {
+        const auto draw = [&](uint8_t* const planes[4], const int strides[4]) { return Draw(picture, planes, strides); };
+        return m_encoders->Encode(draw, frame, problem);
+    }
+    uint8_t* planes[4] = {};
+    int strides[4] = {};
+    const int bytes = FramePlanes(nullptr, m_setup.pixels, picture.width, picture.height, planes, strides);
+    if (bytes <= 0)
+        return false;
+    frame.resize(static_cast<size_t>(bytes));
+    FramePlanes(frame.data(), m_setup.pixels, picture.width, picture.height, planes, strides);
+    return Draw(picture, planes, strides);
+}
+
+// m_packet, in the encoder's time base, goes to the file.
+bool LibavMovieWriter::WritePacket()
+{
+    av_packet_rescale_ts(m_packet, m_codec->time_base, VideoStream(m_format)->time_base);
+    m_packet->stream_index = 0;
+    const int written = av_interleaved_write_frame(m_format, m_packet);
+    if (written < 0)
+        return Fail("writing " + m_path + " failed", written);
+    if (m_setup.keepWhatWasWritten) {
+        av_write_frame(m_format, nullptr);  // ends the cluster: the frame is complete on disk
+        avio_flush(m_format->pb);
+        if (m_format->pb->error < 0)
+            return Fail("writing " + m_path + " failed", m_format->pb->error);
+        m_completeBytes = avio_tell(m_format->pb);
+    }
+    ++m_packetsWritten;
+    return true;
 }
 
 // Every packet the encoder has ready goes to the file.
@@ -252,19 +344,8 @@ bool LibavMovieWriter::WritePackets()
             return true;
         if (received < 0)
             return Fail("encoding " + m_path + " failed", received);
-        av_packet_rescale_ts(m_packet, m_codec->time_base, VideoStream(m_format)->time_base);
-        m_packet->stream_index = 0;
-        const int written = av_interleaved_write_frame(m_format, m_packet);
-        if (written < 0)
-            return Fail("writing " + m_path + " failed", written);
-        if (m_setup.keepWhatWasWritten) {
-            av_write_frame(m_format, nullptr);  // ends the cluster: the frame is complete on disk
-            avio_flush(m_format->pb);
-            if (m_format->pb->error < 0)
-                return Fail("writing " + m_path + " failed", m_format->pb->error);
-            m_completeBytes = avio_tell(m_format->pb);
-        }
-        ++m_packetsWritten;
+        if (!WritePacket())
+            return false;
     }
 }
 
@@ -276,10 +357,25 @@ bool LibavMovieWriter::Send(const AVFrame* frame)
     return WritePackets();
 }
 
+// A packet Prepare encoded: the next frame of the file.
+bool LibavMovieWriter::WriteEncoded(const uint8_t* data, uint32_t length)
+{
+    av_packet_unref(m_packet);
+    const int made = length > INT_MAX ? AVERROR(EINVAL) : av_new_packet(m_packet, static_cast<int>(length));
+    if (made < 0)
+        return Fail("encoding " + m_path + " failed", made);
+    std::memcpy(m_packet->data, data, length);
+    m_packet->pts = m_packet->dts = m_nextPts++;
+    m_packet->flags |= AV_PKT_FLAG_KEY;
+    return WritePacket();
+}
+
 bool LibavMovieWriter::Add(const uint8_t* data, uint32_t length)
 {
     if (!m_format || m_failed)
         return false;
+    if (m_encoders)
+        return WriteEncoded(data, length);
     uint8_t* planes[4] = {};
     int strides[4] = {};
     const int bytes = FramePlanes(const_cast<uint8_t*>(data), m_setup.pixels, m_job.width, m_job.height, planes, strides);

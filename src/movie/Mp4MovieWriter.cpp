@@ -6,7 +6,7 @@ extern "C" {
 }
 
 Mp4MovieWriter::Mp4MovieWriter(const CombineJob& job)
-    : LibavMovieWriter(job, Setup{"mp4", "libx264", AV_PIX_FMT_YUV420P, false})
+    : LibavMovieWriter(job, Setup{"mp4", "libx264", AV_PIX_FMT_YUV420P, false, false})
 {
 }
 

@@ -1,8 +1,9 @@
 // The movie page's rules without the page: the playback clock and the play, pause and
-// stop rules with the time labels, the keep question before a combine, and the preview
-// loader that makes the pictures the page draws.
+// stop rules with the time labels, the keep question before a combine, the format and
+// output-size choices, and the preview loader that makes the pictures the page draws.
 #include "PlanOnDisk.h"
 #include "gui/KeepQuestion.h"
+#include "gui/MovieChoices.h"
 #include "gui/PlaybackClock.h"
 #include "gui/PreviewLoader.h"
 #include "gui/PreviewPlayback.h"
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <limits>
 #include <mutex>
 
@@ -185,6 +187,84 @@ private:
     std::condition_variable m_changed;
     int m_made = 0;
 };
+
+struct FormatCase {
+    int selection;
+    MovieFormat format;
+    const char* label;
+    bool split;
+    const char* progress;
+    const char* noMovie;
+};
+
+TEST(MovieChoicesTest, EachFormatEntryWithWhatGoesWithIt)
+{
+    const FormatCase cases[] = {
+        {0, MovieFormat::kAvi, "AVI", true, "Combining to a avi file", "AVI file does not exist!!"},
+        {1, MovieFormat::kMp4, "MP4 (H.264)", false, "Combining to an MP4 file", "MP4 file does not exist!!"},
+        {2, MovieFormat::kMkv, "MKV (FFV1, lossless)", false, "Combining to an MKV file", "MKV file does not exist!!"},
+    };
+    for (const FormatCase& c : cases) {
+        EXPECT_EQ(MovieChoices::FormatOfSelection(c.selection), c.format) << c.label;
+        EXPECT_EQ(MovieChoices::FormatSelection(c.format), c.selection) << c.label;
+        EXPECT_STREQ(MovieChoices::FormatLabel(c.format), c.label);
+        EXPECT_EQ(MovieChoices::SplitApplies(c.format), c.split) << c.label;
+        EXPECT_STREQ(MovieChoices::ProgressText(c.format), c.progress);
+        EXPECT_STREQ(MovieChoices::NoMovieText(c.format), c.noMovie);
+    }
+    // No entry chosen (or one a later version added): the AVI the page starts with.
+    for (int selection : {-1, MovieChoices::kFormatCount})
+        EXPECT_EQ(MovieChoices::FormatOfSelection(selection), MovieFormat::kAvi) << selection;
+}
+
+TEST(MovieChoicesTest, OutputSizeEntries)
+{
+    struct SizeCase {
+        int selection;
+        const char* label;
+        wxSize size;
+    };
+    const SizeCase cases[] = {{0, "1080p", wxSize(1920, 1080)}, {1, "720p", wxSize(1280, 720)},
+                              {2, "Original", wxSize(0, 0)}};
+    ASSERT_EQ(std::size(cases), static_cast<size_t>(MovieChoices::kSizeCount));
+    for (const SizeCase& c : cases) {
+        EXPECT_STREQ(MovieChoices::SizeLabel(c.selection), c.label);
+        EXPECT_EQ(MovieChoices::OutputSize(c.selection), c.size) << c.label;
+    }
+    EXPECT_TRUE(CombineJob::IsOriginalSize(MovieChoices::OutputSize(2).x, MovieChoices::OutputSize(2).y));
+}
+
+TEST(MovieChoicesTest, SeeYourMovieOpensTheChosenFormatsMovie)
+{
+    struct ShowCase {
+        MovieFormat format;
+        std::vector<std::string> files;  // movie files in the plan folder
+        const char* shown;               // "" nothing, "folder", or the file's name
+    };
+    const ShowCase cases[] = {
+        {MovieFormat::kAvi, {"reel.avi"}, "reel.avi"},
+        {MovieFormat::kAvi, {"reel00.avi", "reel01.avi"}, "folder"},  // split into parts
+        {MovieFormat::kAvi, {"reel.mp4"}, ""},
+        {MovieFormat::kMp4, {"reel.mp4", "reel.avi"}, "reel.mp4"},
+        {MovieFormat::kMp4, {"reel00.avi", "reel.mkv"}, ""},
+        {MovieFormat::kMkv, {"reel.mkv"}, "reel.mkv"},
+        {MovieFormat::kMkv, {"reel.mkv.tmp"}, ""},  // a combine that did not finish
+    };
+    for (const ShowCase& c : cases) {
+        PlanOnDisk plan;
+        CombineJob job = plan.Job(1);
+        job.format = c.format;
+        for (const std::string& file : c.files)
+            std::ofstream(plan.Folder() + "/" + file) << "movie";
+        const std::string shown = c.shown;
+        const wxString expected = shown.empty()        ? wxString()
+                                  : shown == "folder" ? job.planFolder
+                                                      : wxString::FromUTF8(plan.Folder() + "/" + shown);
+        EXPECT_EQ(MovieChoices::MovieToShow(job), expected) << MovieFormatWord(c.format) << " " << c.shown;
+    }
+    CombineJob noPlan;
+    EXPECT_TRUE(MovieChoices::MovieToShow(noPlan).empty());
+}
 
 TEST(PreviewLoaderTest, FitsFramesAndMarksMissingOrDamagedOnesBlack)
 {

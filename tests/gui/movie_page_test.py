@@ -36,13 +36,17 @@ def write_plan(path, **values):
         f.write("".join(f"{key}={value}\n" for key, value in plan.items()))
 
 
+def probe_fields(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                          "stream=codec_name,width,height,r_frame_rate,nb_read_frames,pix_fmt:format_tags=title",
+                          "-of", "default=noprint_wrappers=1", path], capture_output=True, text=True, timeout=120)
+    return out, dict(line.split("=", 1) for line in out.stdout.splitlines() if "=" in line)
+
+
 def probe(path):
     """codec, width, height, rate and decoded frame count of a movie; and whether ffmpeg
     decodes it without a word."""
-    out = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                          "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of",
-                          "default=noprint_wrappers=1", path], capture_output=True, text=True, timeout=120)
-    fields = dict(line.split("=", 1) for line in out.stdout.split() if "=" in line)
+    out, fields = probe_fields(path)
     decode = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"],
                             capture_output=True, text=True, timeout=120)
     return (fields.get("codec_name"), int(fields.get("width", 0)), int(fields.get("height", 0)),
@@ -52,6 +56,12 @@ def probe(path):
 
 def frame_files(plan_dir):
     return sorted(glob.glob(os.path.join(plan_dir, "ImageData*", "*.jpg")))
+
+
+def frame_size(path):
+    """Width and height of a frame file, as ffprobe reads it."""
+    _, fields = probe_fields(path)
+    return int(fields["width"]), int(fields["height"])
 
 
 class MoviePageTest(kg.ProgramTestCase):
@@ -113,6 +123,20 @@ class MoviePageTest(kg.ProgramTestCase):
 
     def labels(self, app):
         return [n.name for n in app.find_all("label")]
+
+    def chosen(self, app, name):
+        """The entry a drop-down shows."""
+        return app.find("combo box", name).querySelection().getSelectedChild(0).name
+
+    def choose(self, app, name, entry):
+        app.click("combo box", name)
+        app.click("menu item", entry)
+        kg.wait_for(f"'{entry}' chosen", lambda: self.chosen(app, name) == entry)
+
+    def combine_keeping_frames(self, app, page):
+        app.click_node(page["Combine"])
+        app.answer("Yes", contains="keep the individual image files")
+        app.answer("OK", contains="Combine succeeded!", timeout=120)
 
     def wait_played_out(self, app, page):
         app.wait_enabled(page["Play"], timeout=60)
@@ -194,6 +218,52 @@ class MoviePageTest(kg.ProgramTestCase):
         app.click("push button", "Exit")
         self.assertEqual(0, app.wait_exit(30), app.error_output())
 
+    def test_mp4_and_lossless_mkv_chosen_on_the_page_and_kept_in_the_plan(self):
+        app = self.start_kadrix(scenario={"film": {"loaded": 1}})
+        plan_dir = self.plan_copy(app)
+        plan_file = os.path.join(plan_dir, "plan.ini")
+        self.assertNotIn("MovieFormat", read_plan(plan_file))
+        page = self.open_movie_page(app, plan_file)
+        split = app.find("combo box", "Split Size")
+        # A plan without the key combines to AVI, split as chosen.
+        self.assertEqual("AVI", self.chosen(app, "Format"))
+        self.assertTrue(app.is_enabled(split))
+
+        # MP4 at 720p: no split, an H.264 movie of every frame.
+        self.choose(app, "Format", "MP4 (H.264)")
+        self.assertFalse(app.is_enabled(split), "MP4 is never split")
+        app.click("radio button", "720p")
+        self.shot(app, "movie-page-mp4")
+        app.click_node(page["See Your Movie"])
+        app.answer("OK", contains="MP4 file does not exist!!")
+        self.combine_keeping_frames(app, page)
+        codec, width, height, rate, frames, clean = probe(os.path.join(plan_dir, "reel.mp4"))
+        self.assertEqual(("h264", 1280, 720, "18/1", CAPTURED, True), (codec, width, height, rate, frames, clean))
+
+        # MKV at the frames' own size: lossless RGB, titled with the plan's name.
+        self.choose(app, "Format", "MKV (FFV1, lossless)")
+        self.assertFalse(app.is_enabled(split))
+        app.click("radio button", "Original")
+        self.combine_keeping_frames(app, page)
+        movie = os.path.join(plan_dir, "reel.mkv")
+        _, fields = probe_fields(movie)
+        own = frame_size(frame_files(plan_dir)[0])
+        self.assertEqual(("ffv1", own, "bgr0", "reel"),
+                         (fields.get("codec_name"), (int(fields["width"]), int(fields["height"])),
+                          fields.get("pix_fmt"), fields.get("TAG:title")))
+        self.assertEqual((CAPTURED, True), probe(movie)[4:])
+        self.assertEqual([], glob.glob(os.path.join(plan_dir, "*.avi")), "no AVI made on the way")
+
+        # Back to AVI and to MKV again: the split choice follows; the plan keeps the last.
+        self.choose(app, "Format", "AVI")
+        self.assertTrue(app.is_enabled(split))
+        self.choose(app, "Format", "MKV (FFV1, lossless)")
+        app.click_node(page["Finish"])
+        app.find("push button", "Start Your Plan")
+        self.assertEqual("mkv", read_plan(plan_file).get("MovieFormat"))
+        app.click("push button", "Exit")
+        self.assertEqual(0, app.wait_exit(30), app.error_output())
+
     def test_damaged_frames_abort_and_close_during_a_combine(self):
         app = self.start_kadrix(scenario={"film": {"loaded": 1}})
         plan_dir = self.plan_copy(app, frames=600)
@@ -241,11 +311,14 @@ class MoviePageTest(kg.ProgramTestCase):
         empty_dir = os.path.join(app.dir, "Films", "empty")
         os.makedirs(empty_dir)
         with open(os.path.join(empty_dir, "plan.ini"), "w", encoding="utf-8") as f:
-            f.write("PlanName=empty\nFrameRate=1\nFrameCounter=0\nDirCounter=0\n")
+            f.write("PlanName=empty\nFrameRate=1\nFrameCounter=0\nDirCounter=0\nMovieFormat=mp4\n")
         page = self.open_movie_page(app, os.path.join(empty_dir, "plan.ini"))
         self.assertFalse(app.is_enabled(page["Play"]))
         self.assertFalse(app.is_enabled(page["Combine"]))
         self.assertTrue(app.is_checked(app.find("radio button", "24 Frames/Sec.")))
+        # The plan's choices are the page's.
+        self.assertEqual("MP4 (H.264)", self.chosen(app, "Format"))
+        self.assertFalse(app.is_enabled(app.find("combo box", "Split Size")))
         self.shot(app, "movie-empty")
         # Back leads to film capture, whose Next shows the page again.
         app.click_node(page["Back"])

@@ -81,7 +81,7 @@ TEST_F(MovieFormatsTest, EachFormatAndSizeGivesAPlayableMovieWithItsTitleAndExac
     }
 }
 
-TEST_F(MovieFormatsTest, LosslessMovieAtOriginalSizeIsEveryFrameBitForBit)
+TEST_F(MovieFormatsTest, LosslessMovieAtOriginalSizeIsEveryFrameBitForBitAndAKeyFrame)
 {
     // Odd sizes, several colours, and a missing frame between them.
     std::vector<std::string> frames;
@@ -103,6 +103,8 @@ TEST_F(MovieFormatsTest, LosslessMovieAtOriginalSizeIsEveryFrameBitForBit)
             expected.insert(expected.end(), rgb.begin(), rgb.end());
         }
         EXPECT_TRUE(DecodeMovieToRgb(movie) == expected) << threads << " threads";
+        // Every frame decodes on its own, whichever thread encoded it.
+        EXPECT_EQ(KeyFrameCount(movie), 4) << threads << " threads";
     }
 }
 

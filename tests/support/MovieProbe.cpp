@@ -143,6 +143,19 @@ std::vector<uint8_t> MakeJpegOfSize(int w, int h, size_t bytes)
     return ::testing::AssertionSuccess();
 }
 
+long KeyFrameCount(const std::string& path)
+{
+    const ProgramResult probe = RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                            "frame=key_frame", "-of", "csv=p=0", path});
+    if (probe.exitCode != 0)
+        return -1;
+    std::istringstream lines(probe.out);
+    long keys = 0;
+    for (std::string line; std::getline(lines, line);)
+        keys += line == "1";
+    return keys;
+}
+
 std::vector<uint8_t> DecodeMovieToRgb(const std::string& path)
 {
     const ProgramResult decode =

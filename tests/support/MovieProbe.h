@@ -50,6 +50,10 @@ struct ExpectedMovie {
 // The same for any codec, with the pixel format and the title and creation time tags.
 ::testing::AssertionResult IsPlayableMovie(const std::string& path, const ExpectedMovie& expected);
 
+// How many of the movie's decoded frames the stream marks as key frames; -1 when it
+// cannot be read.
+long KeyFrameCount(const std::string& path);
+
 // The movie decoded by ffmpeg into 8-bit RGB frames, one after another.
 std::vector<uint8_t> DecodeMovieToRgb(const std::string& path);
 // What djpeg makes of a JPEG file by default, as 8-bit RGB (grey spread over the three).
