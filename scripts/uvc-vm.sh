@@ -150,7 +150,8 @@ STAGE2
 }
 
 accel_options() {
-    if [ "$1" = kvm ]; then echo "-enable-kvm -cpu host"; else echo "-accel tcg"; fi
+    # A larger translation cache spares the emulator retranslating the same code.
+    if [ "$1" = kvm ]; then echo "-enable-kvm -cpu host"; else echo "-accel tcg,tb-size=512"; fi
 }
 
 # KVM when it can boot the kernel: some hosts offer /dev/kvm whose guests never get past

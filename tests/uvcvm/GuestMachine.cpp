@@ -107,6 +107,13 @@ void GuestMachine::SetSharedFolder(const std::string& folder)
     g_shared = folder;
 }
 
+void GuestMachine::UseSharedScratch()
+{
+    const std::string scratch = g_shared + "/scratch";
+    fs::create_directories(scratch);
+    setenv("TMPDIR", scratch.c_str(), 1);
+}
+
 void GuestMachine::WriteScenario(const std::string& text)
 {
     std::ofstream(g_shared + "/scenario.ini") << text;

@@ -23,6 +23,8 @@ public:
     // Guest: the folder shared with the host, where the device reads its scenario.
     static std::string SharedFolder();
     static void SetSharedFolder(const std::string& folder);
+    // Scratch folders (TMPDIR) go into the shared folder, on the host's disk.
+    static void UseSharedScratch();
     static std::string DevicePath() { return "/dev/video0"; }
 
     // The digitizer plays this scenario (INI text) from its next plug-in on.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ int main(int argc, char** argv)
             args.push_back(arg);
     }
     if (!GuestMachine::InGuest())
-        return GuestMachine::RunSelfInGuest(argv[0], args);
+        return GuestMachine::RunSelfInGuest(std::filesystem::canonical("/proc/self/exe").string(), args);
+    // The guest's own file system is a small tmpfs; captures need the space the host has.
+    GuestMachine::UseSharedScratch();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -92,7 +92,9 @@ void ModelBridge::Configured()
         model_ = std::make_shared<DigitizerModel>(scenario_);
         std::fprintf(stderr, "[usb] new scenario from %s\n", scenarioFile_.c_str());
     } else if (configured_) {
-        // Configured again: the device went off the bus and came back, as a power cycle.
+        // Configured again: the device went off the bus and came back, as a power cycle,
+        // which the host has seen already (no listener, so it does not pull the cable).
+        model_->SetHotplugListener(nullptr);
         model_->Unplug();
         model_->PlugIn();
     }
