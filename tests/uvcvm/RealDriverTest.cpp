@@ -50,8 +50,12 @@ protected:
 
     void TearDown() override
     {
-        if (HasFailure())
-            std::printf("-- the library's log:\n%s\n", LibraryLog().c_str());
+        if (!HasFailure())
+            return;
+        std::printf("-- kadrix-cli printed:\n");
+        for (const std::string& line : output)
+            std::printf("%s\n", line.c_str());
+        std::printf("-- the library's log:\n%s\n", LibraryLog().c_str());
     }
 
     static void Play(const std::string& scenario)
@@ -76,6 +80,7 @@ protected:
         reason = cli.Value("reason");
         for (const char* key : {"off_position", "lost_exposures"})
             printed[key] = cli.Value(key);
+        output = cli.Lines();
         return code;
     }
 
@@ -94,6 +99,7 @@ protected:
     int counter = -1;
     std::string reason;
     std::map<std::string, std::string> printed;
+    std::vector<std::string> output;
 };
 
 TEST_F(RealDriverTest, ProbeReadsTheDigitizerThroughTheDriver)
@@ -114,20 +120,21 @@ TEST_F(RealDriverTest, ProbeReadsTheDigitizerThroughTheDriver)
     EXPECT_TRUE(listed);
 }
 
-// A short reel with a lost exposure and an off-position frame: both are dropped with
-// the numbering kept, and as on the virtual digitizer the counter, the files and the
-// logs agree. (The jam is left to the virtual digitizer's suite: through the driver a
-// slow guest drops stills, so how many stuck stills arrive is not the device's choice.)
+// A short reel with a lost exposure and an off-position frame: what is dropped is
+// counted and logged, the numbering stays continuous, and the counter and the files
+// agree. Through the driver's queue of buffers a slow guest sees stills later than the
+// virtual digitizer delivers them, so a lost exposure may be counted as an off-position
+// frame: only their sum is the device's doing. (The jam is left to the virtual
+// digitizer's suite: how many stuck stills survive the queue is not the device's choice.)
 TEST_F(RealDriverTest, CaptureKeepsNumberingThroughLostAndOffPositionFrames)
 {
-    Play(ScenarioText("lost=1:0\noff_position=3", 6));
+    Play(ScenarioText("lost=2:0\noff_position=4", 7));
     EXPECT_EQ(0, Capture());
     EXPECT_EQ("end of film", reason);
     EXPECT_GE(counter, 2);
-    EXPECT_LT(counter, 6);
+    EXPECT_LT(counter, 7);
     EXPECT_EQ(counter, CountFrameFiles(Plan()));
-    EXPECT_GE(std::atoi(printed.at("off_position").c_str()), 1);
-    EXPECT_GE(std::atoi(printed.at("lost_exposures").c_str()), 1);
+    EXPECT_GE(std::atoi(printed.at("off_position").c_str()) + std::atoi(printed.at("lost_exposures").c_str()), 2);
     EXPECT_NE(std::string::npos, ReadWholeFile(config.File("ZUN/Kadrix/full.log")).find("\t-5        \t"));
 }
 
