@@ -256,6 +256,12 @@ HRESULT CGraph::BuildCaptureGraph(int32_t index, FrameCallback callback, Propert
             return E_FAIL;
         }
     }
+    const int32_t kind = LenscoreGlobals::DeviceKind();
+    if ((kind == DeviceKindSuper8 || kind == DeviceKindRegular8) && !captureFilter->PanTiltReadsReachDevice()) {
+        WriteLog("InitStillGraph(): the digitizer's private channel can not be read through this driver");
+        TearDownGraph(false);
+        return E_FAIL;
+    }
     SetFrameSize(width, height);
     frameCallback = callback;
     HRESULT hr = ConnectGrabber();

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <thread>
 
+#include "V4l2Camera.h"
 #include "VirtualDigitizer.h"
 
 namespace {
@@ -174,6 +175,9 @@ int32_t CHWDetect::Initialize()
     static std::atomic<int32_t> result{0};
     std::call_once(once, [] {
         VirtualDigitizer::SetHotplugListener(&CHWDetect::OnDeviceChange);
+        // A stream that fails is a removal even when udev says nothing (no udevd, as in
+        // containers, or a USB error that leaves the device on the bus).
+        V4l2Camera::SetLossListener(&CHWDetect::OnDeviceChange);
         static UdevWatcher watcher;
         if (watcher.Start()) {
             result = 1;

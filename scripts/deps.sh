@@ -13,7 +13,8 @@ if [ "${1:-}" = "--package" ]; then
 fi
 if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth ffmpeg libjpeg-turbo-progs python3 python3-pyatspi at-spi2-core dbus xdotool imagemagick
-             clang libclang-rt-14-dev desktop-file-utils appstream fonts-ipafont-gothic)
+             clang libclang-rt-14-dev desktop-file-utils appstream fonts-ipafont-gothic
+             qemu-system-x86 busybox-static kmod cpio udev)
 fi
 
 missing=()

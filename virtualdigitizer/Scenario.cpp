@@ -70,6 +70,8 @@ void ApplyDevice(Scenario& s, const std::string& key, const std::string& value)
         ReadInt(value, &s.hole, 0, 65535);
     else if (key == "roll")
         ReadInt(value, &s.roll, 0, 1);
+    else if (key == "auto_update")
+        ReadInt(value, &s.autoUpdate, 0, 1);
 }
 
 void ApplyFaults(Scenario& s, const std::string& key, const std::string& value)

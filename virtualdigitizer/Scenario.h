@@ -19,6 +19,7 @@ struct Scenario {
     int32_t dpi = 5400;
     int32_t hole = 1000;                   // search width in thousandths of a millimetre
     bool roll = true;                      // false: Roll fails as under uvcvideo
+    bool autoUpdate = true;                // as a USB device: pan/tilt reads reach the device
     // [film]
     int frames = 200;                      // reel length
     bool loaded = true;

@@ -72,6 +72,9 @@ public:
     virtual HRESULT PutPanTilt(int32_t pan, int32_t tilt, int32_t flags) = 0;
     virtual HRESULT GetPanTilt(int32_t* pan, int32_t* tilt, int32_t* flags) = 0;
     virtual HRESULT GetRangeTilt(CameraRange* range) = 0;
+    // False when pan/tilt reads are answered from a driver's cache instead of the
+    // device, so no private read can ever succeed.
+    virtual bool PanTiltReadsReachDevice() const { return true; }
 
     // Standard properties (CameraProperty). E_FAIL when the device lacks the control.
     virtual HRESULT SetProperty(int index, int32_t value, int32_t flags) = 0;

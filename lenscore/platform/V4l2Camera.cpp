@@ -9,6 +9,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -119,6 +120,37 @@ int PanTiltRequest(V4l2Io& io, int fd, unsigned long request, int32_t& pan, int3
     return result;
 }
 
+std::optional<V4l2FrameConverter::Source> ConversionOf(uint32_t pixelFormat)
+{
+    if (pixelFormat == V4L2_PIX_FMT_RGB24)
+        return V4l2FrameConverter::Source::Rgb24;
+    if (pixelFormat == V4L2_PIX_FMT_BGR24)
+        return V4l2FrameConverter::Source::Bgr24;
+    return std::nullopt;
+}
+
+std::mutex g_listenerLock;
+HotplugListener g_lossListener;  // under g_listenerLock
+
+// Logs a problem of a device node only the first time it is seen in this process.
+bool FirstTime(const std::string& node, const std::string& what)
+{
+    static std::mutex lock;
+    static std::set<std::string> seen;
+    std::lock_guard<std::mutex> hold(lock);
+    return seen.insert(node + "\n" + what).second;
+}
+
+// Nodes found to answer pan/tilt reads from the driver's cache, for later opens.
+std::mutex g_cachedLock;
+std::set<std::string> g_cachedNodes;  // under g_cachedLock
+
+bool KnownCached(const std::string& node)
+{
+    std::lock_guard<std::mutex> lock(g_cachedLock);
+    return g_cachedNodes.count(node) != 0;
+}
+
 CameraRange RangeOf(const v4l2_queryctrl& query, int32_t caps)
 {
     return CameraRange{query.minimum, query.maximum, query.step, query.default_value, caps};
@@ -171,12 +203,24 @@ std::wstring V4l2Camera::DevicePathFromSysfs(const std::string& sysfsRoot, const
     return L"LNX:" + suffix;
 }
 
+void V4l2Camera::SetLossListener(HotplugListener listener)
+{
+    std::lock_guard<std::mutex> lock(g_listenerLock);
+    g_lossListener = std::move(listener);
+}
+
 std::unique_ptr<V4l2Camera> V4l2Camera::Open(const std::shared_ptr<V4l2Io>& io, const std::string& node,
                                              const std::wstring& devicePath)
 {
     const int fd = io->Open(node);
-    if (fd < 0)
+    if (fd < 0) {
+        // A digitizer the user can not open looks like none at all: say which node and why.
+        if (FirstTime(node, std::strerror(-fd)))
+            WriteLog("V4l2Camera: %s can not be opened (%s)%s", node.c_str(), std::strerror(-fd),
+                     fd == -EACCES || fd == -EPERM ? "; the user needs the video group or the package's udev rule"
+                                                   : "");
         return nullptr;
+    }
     v4l2_capability caps{};
     const int result = io->Ioctl(fd, VIDIOC_QUERYCAP, &caps);
     const uint32_t deviceCaps = (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
@@ -195,7 +239,46 @@ V4l2Camera::V4l2Camera(std::shared_ptr<V4l2Io> io, int fd, std::string node, std
 {
     panLimits_ = QueryControl(V4L2_CID_PAN_ABSOLUTE);
     tiltLimits_ = QueryControl(V4L2_CID_TILT_ABSOLUTE);
+    if (panLimits_ && tiltLimits_) {
+        if (QueryPanTiltVolatile())
+            readPath_ = ReadPath::Device;
+        else if (KnownCached(node_))
+            readPath_ = ReadPath::Cache;  // found out by an earlier open in this process
+    }
     ReadCurrentFormat();
+}
+
+// A driver that marks pan/tilt volatile reads it from the device. Without the mark the
+// answer is open: uvcvideo of Linux 6.1 does not set it even for an auto-update control,
+// whose reads do reach the device.
+bool V4l2Camera::QueryPanTiltVolatile() const
+{
+    v4l2_query_ext_ctrl query{};
+    query.id = V4L2_CID_PAN_ABSOLUTE;
+    return io_->Ioctl(fd_, VIDIOC_QUERY_EXT_CTRL, &query) == 0 && (query.flags & V4L2_CTRL_FLAG_VOLATILE) != 0;
+}
+
+// A read request (pan 0, tilt the code) answered with exactly itself is the driver's
+// copy of the write: the device never saw the read, and never will.
+bool V4l2Camera::AnsweredFromCache(int32_t pan, int32_t tilt)
+{
+    if (readPath_ == ReadPath::Device)
+        return false;
+    std::lock_guard<std::mutex> lock(writeLock_);
+    return lastPan_ == 0 && lastTilt_ != 0 && pan == 0 && tilt == lastTilt_;
+}
+
+void V4l2Camera::MarkCached()
+{
+    readPath_ = ReadPath::Cache;
+    {
+        std::lock_guard<std::mutex> lock(g_cachedLock);
+        g_cachedNodes.insert(node_);
+    }
+    if (FirstTime(node_, "cached"))
+        WriteLog("V4l2Camera: %s answers pan/tilt reads from the driver's cache (the device does not report "
+                 "auto-update), so the private channel can not be read",
+                 node_.c_str());
 }
 
 V4l2Camera::~V4l2Camera()
@@ -237,12 +320,28 @@ std::vector<CameraFormat> V4l2Camera::Formats()
         if (subtype != 0)
             AddSizes(description.pixelformat, subtype, offered);
     }
+    AddConvertedYuyv(offered);
     std::vector<CameraFormat> formats;
     for (const OfferedFormat& entry : offered)
         formats.push_back(entry.format);
     std::lock_guard<std::mutex> lock(formatLock_);
     offered_ = std::move(offered);
     return formats;
+}
+
+// A plain camera is driven in RGB24; one that offers no RGB at all is driven in YUYV,
+// converted, at each of its YUYV sizes.
+void V4l2Camera::AddConvertedYuyv(std::vector<OfferedFormat>& offered)
+{
+    const auto isRgb = [](const OfferedFormat& entry) { return entry.format.subtype == kSubtypeRGB24; };
+    if (std::any_of(offered.begin(), offered.end(), isRgb))
+        return;
+    std::vector<OfferedFormat> converted;
+    for (const OfferedFormat& entry : offered)
+        if (entry.pixelFormat == V4L2_PIX_FMT_YUYV)
+            converted.push_back({{entry.format.width, entry.format.height, kSubtypeRGB24}, V4L2_PIX_FMT_YUYV,
+                                 V4l2FrameConverter::Source::Yuyv});
+    offered.insert(offered.end(), converted.begin(), converted.end());
 }
 
 void V4l2Camera::AddSizes(uint32_t pixelFormat, uint32_t subtype, std::vector<OfferedFormat>& offered)
@@ -254,30 +353,34 @@ void V4l2Camera::AddSizes(uint32_t pixelFormat, uint32_t subtype, std::vector<Of
         if (io_->Ioctl(fd_, VIDIOC_ENUM_FRAMESIZES, &size) < 0)
             return;
         if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
-            offered.push_back({{int32_t(size.discrete.width), int32_t(size.discrete.height), subtype}, pixelFormat});
+            offered.push_back({{int32_t(size.discrete.width), int32_t(size.discrete.height), subtype}, pixelFormat,
+                               ConversionOf(pixelFormat)});
             continue;
         }
         // Stepwise or continuous: the two ends are the sizes worth offering.
-        offered.push_back({{int32_t(size.stepwise.min_width), int32_t(size.stepwise.min_height), subtype}, pixelFormat});
-        offered.push_back({{int32_t(size.stepwise.max_width), int32_t(size.stepwise.max_height), subtype}, pixelFormat});
+        offered.push_back({{int32_t(size.stepwise.min_width), int32_t(size.stepwise.min_height), subtype}, pixelFormat,
+                           ConversionOf(pixelFormat)});
+        offered.push_back({{int32_t(size.stepwise.max_width), int32_t(size.stepwise.max_height), subtype}, pixelFormat,
+                           ConversionOf(pixelFormat)});
         return;
     }
 }
 
 HRESULT V4l2Camera::SelectFormat(const CameraFormat& wanted)
 {
-    uint32_t pixelFormat = 0;
+    std::optional<OfferedFormat> chosen;
     {
         std::lock_guard<std::mutex> lock(formatLock_);
         for (const OfferedFormat& entry : offered_)
             if (entry.format.subtype == wanted.subtype && entry.format.width == wanted.width &&
                 entry.format.height == wanted.height) {
-                pixelFormat = entry.pixelFormat;
+                chosen = entry;
                 break;
             }
     }
-    if (pixelFormat == 0)
+    if (!chosen)
         return E_FAIL;
+    const uint32_t pixelFormat = chosen->pixelFormat;
     v4l2_format format{};
     format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     format.fmt.pix.width = uint32_t(wanted.width);
@@ -290,8 +393,10 @@ HRESULT V4l2Camera::SelectFormat(const CameraFormat& wanted)
         return FromErrno(result);
     }
     std::lock_guard<std::mutex> lock(formatLock_);
+    const bool kept = format.fmt.pix.pixelformat == pixelFormat;
     current_ = CameraFormat{int32_t(format.fmt.pix.width), int32_t(format.fmt.pix.height),
-                            SubtypeOf(format.fmt.pix.pixelformat)};
+                            kept ? chosen->format.subtype : SubtypeOf(format.fmt.pix.pixelformat)};
+    convert_ = kept ? chosen->convert : std::nullopt;
     if (current_.width != wanted.width || current_.height != wanted.height || current_.subtype != wanted.subtype) {
         WriteLog("V4l2Camera::SelectFormat(): the device chose %dx%d instead of %dx%d", current_.width,
                  current_.height, wanted.width, wanted.height);
@@ -394,39 +499,65 @@ void V4l2Camera::StopStreaming()
 
 void V4l2Camera::StreamLoop(FrameSink sink)
 {
-    while (streaming_) {
+    int error = 0;
+    while (streaming_ && error == 0) {
         const int ready = io_->Poll(fd_, kPollMs);
-        if (ready == 0)
-            continue;
-        if (ready < 0 || !DeliverOne(sink))
-            break;
+        error = ready > 0 ? DeliverOne(sink) : std::min(ready, 0);
     }
-    if (lost_)
-        WriteLog("V4l2Camera: %s stopped delivering frames (device gone)", node_.c_str());
+    if (error != 0 && streaming_)
+        ReportLoss(error);
 }
 
-bool V4l2Camera::DeliverOne(const FrameSink& sink)
+// Any failure of a running stream leaves a graph that would wait for frames forever:
+// the device counts as lost, whether or not udev reports a removal.
+void V4l2Camera::ReportLoss(int negativeErrno)
+{
+    lost_ = true;
+    WriteLog("V4l2Camera: %s stopped delivering frames (%s); the device counts as lost", node_.c_str(),
+             std::strerror(-negativeErrno));
+    HotplugListener listener;
+    {
+        std::lock_guard<std::mutex> lock(g_listenerLock);
+        listener = g_lossListener;
+    }
+    if (listener)
+        listener(path_, false);
+}
+
+int V4l2Camera::DeliverOne(const FrameSink& sink)
 {
     v4l2_buffer buffer{};
     buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     buffer.memory = V4L2_MEMORY_MMAP;
     const int result = io_->Ioctl(fd_, VIDIOC_DQBUF, &buffer);
     if (result == -EAGAIN || result == -EINTR)
-        return true;
-    if (result < 0 || buffer.index >= buffers_.size()) {
-        lost_ = result == -ENODEV;
-        return false;
-    }
+        return 0;
+    if (result < 0)
+        return result;
+    if (buffer.index >= buffers_.size())
+        return -EIO;
     const Buffer& mapped = buffers_[buffer.index];
     // Frames the driver marks as damaged in transfer are not worth converting.
     if (!(buffer.flags & V4L2_BUF_FLAG_ERROR) && buffer.bytesused > 0 && streaming_)
-        sink(static_cast<const uint8_t*>(mapped.address), std::min<size_t>(buffer.bytesused, mapped.length));
-    const int requeued = io_->Ioctl(fd_, VIDIOC_QBUF, &buffer);
-    if (requeued < 0) {
-        lost_ = requeued == -ENODEV;
-        return false;
+        Deliver(sink, static_cast<const uint8_t*>(mapped.address), std::min<size_t>(buffer.bytesused, mapped.length));
+    return io_->Ioctl(fd_, VIDIOC_QBUF, &buffer);
+}
+
+void V4l2Camera::Deliver(const FrameSink& sink, const uint8_t* data, size_t length)
+{
+    std::optional<V4l2FrameConverter::Source> convert;
+    CameraFormat format;
+    {
+        std::lock_guard<std::mutex> lock(formatLock_);
+        convert = convert_;
+        format = current_;
     }
-    return true;
+    if (!convert) {
+        sink(data, length);
+        return;
+    }
+    if (V4l2FrameConverter::ToBottomUpBgr(*convert, data, length, format.width, format.height, converted_))
+        sink(converted_.data(), converted_.size());
 }
 
 bool V4l2Camera::HasCameraTerminal() const { return panLimits_.has_value() && tiltLimits_.has_value(); }
@@ -456,16 +587,27 @@ HRESULT V4l2Camera::PutPanTilt(int32_t pan, int32_t tilt, int32_t)
 {
     CheckPanTiltLimit("pan", panLimits_, pan);
     CheckPanTiltLimit("tilt", tiltLimits_, tilt);
+    {
+        std::lock_guard<std::mutex> lock(writeLock_);
+        lastPan_ = pan;
+        lastTilt_ = tilt;
+    }
     return FromErrno(PanTiltRequest(*io_, fd_, VIDIOC_S_EXT_CTRLS, pan, tilt));
 }
 
 HRESULT V4l2Camera::GetPanTilt(int32_t* pan, int32_t* tilt, int32_t* flags)
 {
+    if (readPath_ == ReadPath::Cache)
+        return E_FAIL;
     int32_t panValue = 0;
     int32_t tiltValue = 0;
     const int result = PanTiltRequest(*io_, fd_, VIDIOC_G_EXT_CTRLS, panValue, tiltValue);
     if (result < 0)
         return FromErrno(result);
+    if (AnsweredFromCache(panValue, tiltValue)) {
+        MarkCached();
+        return E_FAIL;
+    }
     if (pan)
         *pan = panValue;
     if (tilt)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CameraDevice.h"
+#include "V4l2FrameConverter.h"
 #include "V4l2Io.h"
 
 #include <linux/videodev2.h>
@@ -36,6 +37,10 @@ public:
     static std::unique_ptr<V4l2Camera> Open(const std::shared_ptr<V4l2Io>& io, const std::string& node,
                                             const std::wstring& devicePath);
 
+    // Told when a streaming error (the device left, or a USB error) ends a stream, with
+    // the camera's device path; called on the streaming thread.
+    static void SetLossListener(HotplugListener listener);
+
     // "LNX:USB#VID_1234&PID_ABCD#<bus-port>#VIDEO<N>" from the sysfs entry of videoN,
     // upper case; "LNX:VIDEO<N>" for a node that is not on USB.
     static std::wstring DevicePathFromSysfs(const std::string& sysfsRoot, const std::string& nodeName);
@@ -57,6 +62,7 @@ public:
     HRESULT PutPanTilt(int32_t pan, int32_t tilt, int32_t flags) override;
     HRESULT GetPanTilt(int32_t* pan, int32_t* tilt, int32_t* flags) override;
     HRESULT GetRangeTilt(CameraRange* range) override;
+    bool PanTiltReadsReachDevice() const override { return readPath_ != ReadPath::Cache; }
 
     HRESULT SetProperty(int index, int32_t value, int32_t flags) override;
     HRESULT GetProperty(int index, int32_t* value, int32_t* flags) override;
@@ -73,6 +79,8 @@ private:
     struct OfferedFormat {
         CameraFormat format;
         uint32_t pixelFormat;
+        // Set when frames are converted to bottom-up BGR for the library's RGB24 grabber.
+        std::optional<V4l2FrameConverter::Source> convert;
     };
 
     V4l2Camera(std::shared_ptr<V4l2Io> io, int fd, std::string node, std::wstring name, std::wstring path);
@@ -80,10 +88,16 @@ private:
     std::optional<v4l2_queryctrl> QueryControl(uint32_t id) const;
     void ReadCurrentFormat();
     void AddSizes(uint32_t pixelFormat, uint32_t subtype, std::vector<OfferedFormat>& offered);
+    static void AddConvertedYuyv(std::vector<OfferedFormat>& offered);
     HRESULT MapBuffers();
     void ReleaseBuffers();
     void StreamLoop(FrameSink sink);
-    bool DeliverOne(const FrameSink& sink);
+    int DeliverOne(const FrameSink& sink);
+    void Deliver(const FrameSink& sink, const uint8_t* data, size_t length);
+    void ReportLoss(int negativeErrno);
+    bool QueryPanTiltVolatile() const;
+    bool AnsweredFromCache(int32_t pan, int32_t tilt);
+    void MarkCached();
     void CheckPanTiltLimit(const char* name, const std::optional<v4l2_queryctrl>& limits, int32_t value) const;
     HRESULT SetAutoMode(int index, bool automatic);
 
@@ -94,10 +108,18 @@ private:
     const std::wstring path_;
     std::optional<v4l2_queryctrl> panLimits_;   // read once when opened, as the driver does
     std::optional<v4l2_queryctrl> tiltLimits_;
+    // Where pan/tilt reads are answered: known from the driver's volatile flag, or from a
+    // read request that came back as the driver's copy of itself.
+    enum class ReadPath { Device, Cache, Unknown };
+    std::atomic<ReadPath> readPath_{ReadPath::Unknown};
+    std::mutex writeLock_;
+    int32_t lastPan_ = 0, lastTilt_ = 0;  // the last pan/tilt written, under writeLock_
 
     mutable std::mutex formatLock_;  // guards offered_ and current_
     std::vector<OfferedFormat> offered_;
     CameraFormat current_{0, 0, 0};
+    std::optional<V4l2FrameConverter::Source> convert_;
+    std::vector<uint8_t> converted_;  // streaming thread only
 
     std::mutex streamLock_;  // serialises start and stop
     std::vector<Buffer> buffers_;

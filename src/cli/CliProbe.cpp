@@ -30,16 +30,19 @@ void PrintDevices()
     }
 }
 
-void PrintScanner()
+// What the scanner says about itself; false when its private channel gave no answer.
+bool PrintScanner()
 {
     const int firmware = Global::g_camera.GetFirmwareVersion();
     std::printf("firmware\t%d.%03d\n", (firmware >> 12) & 0xFFF, firmware & 0xFFF);
     bool ok = false;
     const wxString serial = Global::g_camera.ReadSerialNumber(ok);
     std::printf("serial\t%s\n", ok ? serial.utf8_string().c_str() : "");
-    std::printf("dpi\t%d\n", Global::g_camera.GetStoredDpi());
+    const int dpi = Global::g_camera.GetStoredDpi();
+    std::printf("dpi\t%d\n", dpi);
     std::printf("hole\t%.3f\n", Global::g_camera.GetStoredSearchWidth() / 1000.0);
     std::printf("plus\t%d\n", Global::g_camera.IsPlusModel() ? 1 : 0);
+    return firmware != 0 && ok && dpi >= 0;
 }
 
 int RunProbe(const std::vector<std::string>& input)
@@ -60,8 +63,12 @@ int RunProbe(const std::vector<std::string>& input)
         std::fprintf(stderr, "kadrix-cli probe: can not connect with the digitizer\n");
         return 1;
     }
-    PrintScanner();
+    const bool answered = PrintScanner();
     std::fflush(stdout);
+    if (!answered) {
+        std::fprintf(stderr, "kadrix-cli probe: the digitizer does not answer on its private channel\n");
+        return 1;
+    }
     return 0;
 }
 

@@ -33,6 +33,13 @@ void FakeV4l2Node::Unplug()
     changed_.notify_all();
 }
 
+void FakeV4l2Node::FailStream(int error)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    streamErrno_ = error;
+    changed_.notify_all();
+}
+
 int32_t FakeV4l2Node::Value(uint32_t id)
 {
     std::lock_guard<std::mutex> lock(lock_);
@@ -74,6 +81,8 @@ int FakeV4l2Node::Open(const std::string& path)
     std::lock_guard<std::mutex> lock(lock_);
     if (unplugged_ || nodeCaps.count(path) == 0)
         return -ENOENT;
+    if (openErrno.count(path) != 0)
+        return -openErrno[path];
     open_[nextFd_] = path;
     return nextFd_++;
 }
@@ -114,6 +123,16 @@ int FakeV4l2Node::IoctlLocked(int fd, unsigned long request, void* arg)
         if (found == controls.end())
             return -EINVAL;
         *query = found->second;
+        return 0;
+    }
+    case VIDIOC_QUERY_EXT_CTRL: {
+        auto* query = static_cast<v4l2_query_ext_ctrl*>(arg);
+        const auto found = controls.find(query->id);
+        if (queryExtErrno != 0 || found == controls.end())
+            return queryExtErrno != 0 ? -queryExtErrno : -EINVAL;
+        query->minimum = found->second.minimum;
+        query->maximum = found->second.maximum;
+        query->flags = extFlags[query->id];
         return 0;
     }
     case VIDIOC_G_CTRL: {
@@ -259,6 +278,8 @@ bool FakeV4l2Node::FrameReady() const { return streaming_ && !frames_.empty() &&
 
 int FakeV4l2Node::Dequeue(v4l2_buffer& buffer)
 {
+    if (streaming_ && streamErrno_ != 0)
+        return -streamErrno_;
     if (!FrameReady())
         return -EAGAIN;
     const uint32_t index = queued_.front();
@@ -295,6 +316,6 @@ int FakeV4l2Node::Poll(int fd, int timeoutMs)
     if (open_.count(fd) == 0)
         return -EBADF;
     const bool ready = changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                         [this] { return unplugged_ || FrameReady(); });
+                                         [this] { return unplugged_ || streamErrno_ != 0 || FrameReady(); });
     return ready ? 1 : 0;
 }

@@ -30,10 +30,15 @@ public:
     std::vector<Format> formats;
     std::map<uint32_t, v4l2_queryctrl> controls;
     int streamOnErrno = 0;
+    std::map<std::string, int> openErrno;  // node path -> errno of open
+    int queryExtErrno = 0;                 // VIDIOC_QUERY_EXT_CTRL fails with it (an old driver)
+    std::map<uint32_t, uint32_t> extFlags; // control -> flags VIDIOC_QUERY_EXT_CTRL reports
 
     void AddControl(uint32_t id, int32_t minimum, int32_t maximum, int32_t step, int32_t value);
     void PushFrame(std::vector<uint8_t> frame);
     void Unplug();
+    // The running stream fails with this errno from now on (a USB error); other calls work.
+    void FailStream(int error);
 
     // Observations.
     int32_t Value(uint32_t id);
@@ -67,6 +72,7 @@ private:
     std::map<int, std::string> open_;
     int nextFd_ = 100;
     bool unplugged_ = false;
+    int streamErrno_ = 0;
     v4l2_pix_format current_{};
     std::map<uint32_t, int32_t> values_;
     int extSets_ = 0;

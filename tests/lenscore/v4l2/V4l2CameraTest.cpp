@@ -6,10 +6,14 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -44,6 +48,36 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<std::vector<uint8_t>> frames_;
+};
+
+// Devices the camera reports lost, for as long as it lives.
+class LossRecorder {
+public:
+    LossRecorder()
+    {
+        V4l2Camera::SetLossListener([this](const std::wstring& path, bool arrived) {
+            std::lock_guard<std::mutex> lock(lock_);
+            if (!arrived)
+                paths_.push_back(path);
+            changed_.notify_all();
+        });
+    }
+    ~LossRecorder() { V4l2Camera::SetLossListener(nullptr); }
+    bool WaitForOne()
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return !paths_.empty(); });
+    }
+    std::vector<std::wstring> Paths()
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        return paths_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::wstring> paths_;
 };
 
 class V4l2CameraTest : public ::testing::Test {
@@ -89,6 +123,22 @@ protected:
     {
         camera = V4l2Camera::Open(node, "/dev/video0", L"LNX:USB#VID_2861&PID_00AB#1-2#VIDEO0");
         ASSERT_NE(camera, nullptr);
+    }
+
+    // What the library logged while the action ran.
+    std::string LoggedDuring(const std::function<void()>& action)
+    {
+        const fs::path log = root / "camera.log";
+        fs::remove(log);
+        EXPECT_TRUE(SetLogFilePath(log.wstring().c_str()));
+        action();
+        SetLogFilePath(L"Lenscore.log");
+        std::ifstream in(log, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text;  // UTF-16LE to ASCII
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text.push_back(bytes[i]);
+        return text;
     }
 
     fs::path root;
@@ -147,18 +197,12 @@ TEST_F(V4l2CameraTest, PanTiltTravelTogetherInOneCall)
 
 TEST_F(V4l2CameraTest, ValuesTheDriverWouldChangeAreLogged)
 {
-    const fs::path log = root / "camera.log";
-    ASSERT_TRUE(SetLogFilePath(log.wstring().c_str()));
     node->AddControl(V4L2_CID_TILT_ABSOLUTE, 0, 36000, 3600, 0);
-    OpenDigitizer();
-    EXPECT_EQ(camera->PutPanTilt(0, 70000, 2), S_OK);
-    EXPECT_EQ(camera->PutPanTilt(0, 100, 2), S_OK);
-    SetLogFilePath(L"Lenscore.log");
-    std::ifstream in(log, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string text;  // UTF-16LE to ASCII
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-        text.push_back(bytes[i]);
+    const std::string text = LoggedDuring([&] {
+        OpenDigitizer();
+        EXPECT_EQ(camera->PutPanTilt(0, 70000, 2), S_OK);
+        EXPECT_EQ(camera->PutPanTilt(0, 100, 2), S_OK);
+    });
     EXPECT_NE(text.find("tilt 70000 lies outside 0..36000"), std::string::npos) << text;
     EXPECT_NE(text.find("tilt 100 is off the step 3600"), std::string::npos) << text;
 }
@@ -243,6 +287,168 @@ TEST_F(V4l2CameraTest, StandardPropertiesGoToTheirControls)
         EXPECT_EQ(camera->SetProperty(index, 1, 2), E_FAIL) << index;
         EXPECT_LT(camera->GetProperty(index, &value, &flags), 0) << index;
         EXPECT_EQ(camera->GetPropertyRange(index, &range), E_FAIL) << index;
+    }
+}
+
+// Whatever ends a running stream, the device counts as lost: the program is told with
+// the camera's path and the log says why, so a capture never waits for frames in vain.
+TEST_F(V4l2CameraTest, AStreamErrorReportsTheDeviceLost)
+{
+    for (const int error : {ENODEV, EIO, EPROTO}) {
+        SCOPED_TRACE(error);
+        TearDown();
+        SetUp();
+        LossRecorder losses;
+        const std::string text = LoggedDuring([&] {
+            OpenDigitizer();
+            FrameCollector collector;
+            ASSERT_EQ(camera->StartStreaming(collector.Sink()), S_OK);
+            node->PushFrame(std::vector<uint8_t>(64, 1));
+            ASSERT_TRUE(collector.WaitFor(1));
+            if (error == ENODEV)
+                node->Unplug();
+            else
+                node->FailStream(error);
+            EXPECT_TRUE(losses.WaitForOne());
+            camera->StopStreaming();
+        });
+        EXPECT_EQ(losses.Paths(), std::vector<std::wstring>{L"LNX:USB#VID_2861&PID_00AB#1-2#VIDEO0"});
+        EXPECT_NE(text.find("/dev/video0 stopped delivering frames (" + std::string(std::strerror(error)) + ")"),
+                  std::string::npos)
+            << text;
+    }
+}
+
+TEST_F(V4l2CameraTest, AStreamStoppedOnPurposeIsNoLoss)
+{
+    LossRecorder losses;
+    OpenDigitizer();
+    FrameCollector collector;
+    ASSERT_EQ(camera->StartStreaming(collector.Sink()), S_OK);
+    node->PushFrame(std::vector<uint8_t>(64, 1));
+    ASSERT_TRUE(collector.WaitFor(1));
+    camera->StopStreaming();
+    camera.reset();
+    EXPECT_TRUE(losses.Paths().empty());
+}
+
+// A read request answered with exactly itself is the driver's cached copy of the write:
+// the channel can not be read, which the log says once per node and every later read and
+// open of the node knows. A driver that marks pan/tilt volatile reads from the device.
+TEST_F(V4l2CameraTest, CachedPanTiltReadsAreFoundOutAndRemembered)
+{
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int queryErrno;
+        bool reach;
+    };
+    const Case cases[] = {{"volatile", V4L2_CTRL_FLAG_VOLATILE, 0, true},
+                          {"unmarked", 0, 0, false},
+                          {"no extended query", 0, ENOTTY, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        node->extFlags[V4L2_CID_PAN_ABSOLUTE] = c.flags;
+        node->queryExtErrno = c.queryErrno;
+        const std::string path = std::string("/dev/video-") + c.name;
+        node->nodeCaps[path] = kCaptureCaps;
+        const std::string text = LoggedDuring([&] {
+            auto first = V4l2Camera::Open(node, path, L"LNX:USB#VID_2861&PID_0001#1-2#VIDEO0");
+            ASSERT_NE(first, nullptr);
+            EXPECT_TRUE(first->PanTiltReadsReachDevice());  // nothing known yet
+            int32_t pan = -1, tilt = -1;
+            ASSERT_EQ(first->PutPanTilt(0, 0x0101, 2), S_OK);
+            EXPECT_EQ(first->GetPanTilt(&pan, &tilt, nullptr) == S_OK, c.reach);
+            EXPECT_EQ(first->GetPanTilt(&pan, &tilt, nullptr) == S_OK, c.reach);
+            EXPECT_EQ(first->PanTiltReadsReachDevice(), c.reach);
+            auto second = V4l2Camera::Open(node, path, L"LNX:USB#VID_2861&PID_0001#1-2#VIDEO0");
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(second->PanTiltReadsReachDevice(), c.reach);
+        });
+        const std::string line = path + " answers pan/tilt reads from the driver's cache";
+        const size_t first = text.find(line);
+        EXPECT_EQ(first != std::string::npos, !c.reach) << text;
+        if (first != std::string::npos) {
+            EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "logged twice";
+        }
+    }
+}
+
+// A node that can not be opened is skipped, but the log names it, the reason and, when
+// it is a matter of permission, what the user can do.
+TEST_F(V4l2CameraTest, NodesThatCanNotBeOpenedAreNamedInTheLog)
+{
+    struct Case {
+        int error;
+        bool hint;
+    };
+    for (const Case& c : {Case{EACCES, true}, Case{EBUSY, false}}) {
+        SCOPED_TRACE(c.error);
+        TearDown();
+        SetUp();
+        node->openErrno["/dev/video0"] = c.error;
+        std::vector<std::unique_ptr<CameraDevice>> cameras;
+        const std::string text = LoggedDuring([&] { cameras = V4l2Camera::EnumerateAll(node, root.string(), "/dev"); });
+        ASSERT_EQ(cameras.size(), 1u);
+        EXPECT_EQ(cameras[0]->DevicePath(), L"LNX:VIDEO10");
+        EXPECT_NE(text.find("/dev/video0 can not be opened (" + std::string(std::strerror(c.error)) + ")"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("video group") != std::string::npos, c.hint) << text;
+        cameras.clear();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A plain camera's frames reach the RGB24 grabber in its layout, bottom-up B, G, R,
+// whatever order and direction the driver delivers, and a camera without RGB is driven
+// in YUYV: two rows of two pixels, the top one dark, the bottom one light.
+TEST_F(V4l2CameraTest, PlainCameraFramesArriveAsBottomUpBgr)
+{
+    struct Case {
+        const char* name;
+        uint32_t pixelFormat;
+        std::vector<uint8_t> frame;  // top row first
+    };
+    const std::vector<uint8_t> expected = {200, 150, 100, 200, 150, 100, 30, 20, 10, 30, 20, 10};
+    const Case cases[] = {
+        {"RGB24", V4L2_PIX_FMT_RGB24, {10, 20, 30, 10, 20, 30, 100, 150, 200, 100, 150, 200}},
+        {"BGR24", V4L2_PIX_FMT_BGR24, {30, 20, 10, 30, 20, 10, 200, 150, 100, 200, 150, 100}},
+        {"YUYV", V4L2_PIX_FMT_YUYV, {16, 128, 16, 128, 235, 128, 235, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        node->formats = {{V4L2_PIX_FMT_YUYV, {{2, 2}}}};
+        if (c.pixelFormat != V4L2_PIX_FMT_YUYV)
+            node->formats.push_back({c.pixelFormat, {{2, 2}}});
+        OpenDigitizer();
+        const std::vector<CameraFormat> formats = camera->Formats();
+        const auto rgb = std::count_if(formats.begin(), formats.end(),
+                                       [](const CameraFormat& f) { return f.subtype == kSubtypeRGB24; });
+        EXPECT_EQ(rgb, 1);
+        ASSERT_EQ(camera->SelectFormat(CameraFormat{2, 2, kSubtypeRGB24}), S_OK);
+        EXPECT_EQ(camera->CurrentFormat().subtype, kSubtypeRGB24);
+        FrameCollector collector;
+        ASSERT_EQ(camera->StartStreaming(collector.Sink()), S_OK);
+        node->PushFrame(std::vector<uint8_t>(c.frame.begin(), c.frame.begin() + 2));  // short: dropped
+        node->PushFrame(c.frame);
+        ASSERT_TRUE(collector.WaitFor(1));
+        camera->StopStreaming();
+        const std::vector<uint8_t> got = collector.Frames().front();
+        if (c.pixelFormat == V4L2_PIX_FMT_YUYV) {
+            // Through the YUV formula: grey levels, the bottom row (Y 235) first.
+            ASSERT_EQ(got.size(), 12u);
+            EXPECT_EQ(got[0], 235);
+            EXPECT_EQ(got[6], 16);
+            EXPECT_EQ(got[1], got[2]);
+        } else {
+            EXPECT_EQ(got, expected);
+        }
     }
 }
 

@@ -1,0 +1,266 @@
+// The library and kadrix-cli on the kernel's own uvcvideo driver: the virtual digitizer
+// is a USB camera in the guest and every call goes through /dev/video0.
+#include "GuestMachine.h"
+
+#include "CliProcess.h"
+#include "StatusTrailer.h"
+#include "SystemV4l2Io.h"
+#include "TempDir.h"
+#include "V4l2Camera.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kRunLimit = std::chrono::seconds(240);
+constexpr int32_t kStillWidth = 2176, kStillHeight = 1944;
+
+std::string ScenarioText(const std::string& faults, int frames = 12, const std::string& device = "")
+{
+    return "[device]\nkind=6\nserial=KX2861000042\n" + device + "\n[film]\nframes=" + std::to_string(frames) +
+           "\nloaded=1\n[timing]\nrate=fast\n[faults]\n" + faults + "\n";
+}
+
+int CountFrameFiles(const fs::path& plan)
+{
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(plan, error))
+        count += entry.path().extension() == ".jpg" && entry.path().filename().string().rfind("reel", 0) == 0;
+    return count;
+}
+
+class RealDriverTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!FileExists(GuestMachine::DevicePath()))
+            GTEST_SKIP() << "no " << GuestMachine::DevicePath() << " in the guest";
+    }
+
+    void TearDown() override
+    {
+        if (!HasFailure())
+            return;
+        std::printf("-- kadrix-cli printed:\n");
+        for (const std::string& line : output)
+            std::printf("%s\n", line.c_str());
+        std::printf("-- the library's log:\n%s\n", LibraryLog().c_str());
+    }
+
+    static void Play(const std::string& scenario)
+    {
+        GuestMachine::WriteScenario(scenario);
+        ASSERT_TRUE(GuestMachine::Replug()) << "the digitizer did not come back";
+    }
+
+    std::string Plan() const { return work.File("films/reel"); }
+
+    // A capture into the plan; the exit code, with the printed counter and reason kept.
+    int Capture(std::vector<std::string> extra = {}, const std::function<void(CliProcess&)>& during = {})
+    {
+        std::vector<std::string> args = {"capture", "--plan", Plan()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        CliProcess cli(args, config.Path());
+        EXPECT_TRUE(cli.Started());
+        if (during)
+            during(cli);
+        const int code = cli.Finish(kRunLimit);
+        counter = std::atoi(cli.Value("frames").c_str());
+        reason = cli.Value("reason");
+        for (const char* key : {"off_position", "lost_exposures"})
+            printed[key] = cli.Value(key);
+        output = cli.Lines();
+        return code;
+    }
+
+    // The library's log (UTF-16LE) as ASCII.
+    std::string LibraryLog() const
+    {
+        const std::string bytes = ReadWholeFile(config.File("ZUN/Kadrix/Lenscore.log"));
+        std::string text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text.push_back(bytes[i]);
+        return text;
+    }
+
+    TempDir work;
+    TempDir config;
+    int counter = -1;
+    std::string reason;
+    std::map<std::string, std::string> printed;
+    std::vector<std::string> output;
+};
+
+TEST_F(RealDriverTest, ProbeReadsTheDigitizerThroughTheDriver)
+{
+    Play(ScenarioText(""));
+    CliProcess cli({"probe"}, config.Path());
+    ASSERT_EQ(0, cli.Finish(kRunLimit));
+    EXPECT_EQ("2.003", cli.Value("firmware"));
+    EXPECT_EQ("KX2861000042", cli.Value("serial"));
+    EXPECT_EQ("5400", cli.Value("dpi"));
+    EXPECT_EQ("1.000", cli.Value("hole"));
+    EXPECT_EQ("0", cli.Value("plus"));
+    bool listed = false;
+    for (const std::string& line : cli.Lines())
+        listed = listed || (line.find("\t6\t") != std::string::npos &&
+                            line.find("LNX:USB#VID_2861&PID_0001#1-1#VIDEO0") != std::string::npos &&
+                            line.find("2176x1944") != std::string::npos);
+    EXPECT_TRUE(listed);
+}
+
+// A short reel with a lost exposure and an off-position frame: what is dropped is
+// counted and logged, the numbering stays continuous, and the counter and the files
+// agree. Through the driver's queue of buffers a slow guest sees stills later than the
+// virtual digitizer delivers them, so a lost exposure may be counted as an off-position
+// frame: only their sum is the device's doing. (The jam is left to the virtual
+// digitizer's suite: how many stuck stills survive the queue is not the device's choice.)
+TEST_F(RealDriverTest, CaptureKeepsNumberingThroughLostAndOffPositionFrames)
+{
+    Play(ScenarioText("lost=2:0\noff_position=4", 7));
+    EXPECT_EQ(0, Capture());
+    EXPECT_EQ("end of film", reason);
+    EXPECT_GE(counter, 2);
+    EXPECT_LT(counter, 7);
+    EXPECT_EQ(counter, CountFrameFiles(Plan()));
+    EXPECT_GE(std::atoi(printed.at("off_position").c_str()) + std::atoi(printed.at("lost_exposures").c_str()), 2);
+    EXPECT_NE(std::string::npos, ReadWholeFile(config.File("ZUN/Kadrix/full.log")).find("\t-5        \t"));
+}
+
+// Taking the device off the bus mid-run ends the capture as a lost device, whether udev
+// reports the removal (port switched off, udevd running) or not (interfaces unbound, no
+// udevd), and keeps every frame saved so far; plugged back in, the digitizer answers again.
+TEST_F(RealDriverTest, UnplugEndsTheCaptureAndReplugBringsTheDigitizerBack)
+{
+    using Cable = GuestMachine::Cable;
+    for (const Cable cable : {Cable::PortOff, Cable::Deauthorize}) {
+        SCOPED_TRACE(cable == Cable::PortOff ? "port off, udevd running" : "deauthorised, no udevd");
+        if (cable == Cable::Deauthorize)
+            GuestMachine::StopUdevd();
+        Play(ScenarioText("", 400));
+        fs::remove_all(Plan());
+        EXPECT_EQ(1, Capture({}, [&](CliProcess& cli) {
+                      ASSERT_TRUE(cli.WaitForLine("frame\t1", kRunLimit));
+                      ASSERT_TRUE(GuestMachine::Unplug(cable));
+                  }));
+        EXPECT_EQ("USB is unplugged!", reason);
+        EXPECT_GE(counter, 1);
+        EXPECT_EQ(counter, CountFrameFiles(Plan()));
+        ASSERT_TRUE(GuestMachine::PlugIn(cable));
+        CliProcess probe({"probe"}, config.Path());
+        EXPECT_EQ(0, probe.Finish(kRunLimit));
+        EXPECT_EQ("2.003", probe.Value("firmware"));
+    }
+}
+
+// A device whose pan/tilt reads the driver answers from its cache can not carry the
+// private channel: the library refuses it with a reason instead of guessing.
+TEST_F(RealDriverTest, CachedPanTiltReadsRefuseTheDigitizerWithAReason)
+{
+    Play(ScenarioText("", 12, "auto_update=0"));
+    CliProcess cli({"probe"}, config.Path());
+    EXPECT_NE(0, cli.Finish(kRunLimit));
+    EXPECT_NE(std::string::npos, LibraryLog().find("answers pan/tilt reads from the driver's cache")) << LibraryLog();
+}
+
+// Collects frames from the camera's streaming thread.
+class Frames {
+public:
+    CameraDevice::FrameSink Sink()
+    {
+        return [this](const uint8_t* data, size_t length) {
+            std::lock_guard<std::mutex> lock(lock_);
+            frames_.emplace_back(data, data + length);
+            changed_.notify_all();
+        };
+    }
+    bool WaitFor(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return frames_.size() >= count; });
+    }
+    std::vector<uint8_t> First()
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        return frames_.front();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::vector<uint8_t>> frames_;
+};
+
+std::unique_ptr<V4l2Camera> OpenCamera()
+{
+    return V4l2Camera::Open(std::make_shared<SystemV4l2Io>(), GuestMachine::DevicePath(), L"LNX:USB#VID_2861&PID_0001");
+}
+
+// Both stream formats at the still size arrive whole, with the status block where the
+// digitizer puts it.
+TEST_F(RealDriverTest, BothFormatsCarryTheStatusBlock)
+{
+    Play(ScenarioText(""));
+    for (const uint32_t subtype : {kSubtypeMJPG, kSubtypeUYVY}) {
+        SCOPED_TRACE(subtype == kSubtypeMJPG ? "MJPG" : "UYVY");
+        std::unique_ptr<V4l2Camera> camera = OpenCamera();
+        ASSERT_TRUE(camera);
+        camera->Formats();
+        ASSERT_EQ(S_OK, camera->SelectFormat({kStillWidth, kStillHeight, subtype}));
+        Frames frames;
+        ASSERT_EQ(S_OK, camera->StartStreaming(frames.Sink()));
+        ASSERT_TRUE(frames.WaitFor(2));
+        camera->StopStreaming();
+        const std::vector<uint8_t> frame = frames.First();
+        const uint8_t* block = nullptr;
+        if (subtype == kSubtypeUYVY) {
+            ASSERT_EQ(size_t(kStillWidth) * kStillHeight * 2, frame.size());
+            block = frame.data() + size_t(kStillWidth) * (kStillHeight - 1) * 2;
+        } else {
+            ASSERT_GT(frame.size(), StatusTrailer::kBytes);
+            EXPECT_EQ(0xFF, frame[0]);
+            EXPECT_EQ(0xD8, frame[1]);
+            block = frame.data() + frame.size() - StatusTrailer::kBytes;
+        }
+        const StatusTrailer status = StatusTrailer::Read(block);
+        EXPECT_EQ(StatusTrailer::kNoExposureType, status.exposureType);
+        EXPECT_EQ(StatusTrailer::FilmPresent, status.sensor);
+    }
+}
+
+// Reads of the private channel through the driver: each answer echoes its code. The
+// rate is printed for the record, never judged here.
+TEST_F(RealDriverTest, PrivateReadsEchoTheirCodeThroughTheDriver)
+{
+    Play(ScenarioText(""));
+    std::unique_ptr<V4l2Camera> camera = OpenCamera();
+    ASSERT_TRUE(camera);
+    ASSERT_EQ(S_OK, camera->PutPanTilt(0x000B, 23, 2));  // private mode
+    constexpr int kRounds = 300;
+    int echoed = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i) {
+        const int32_t code = i % 2 ? 0x0001 : 0x0101;  // firmware, resolution
+        int32_t pan = -1, tilt = -1, flags = 0;
+        ASSERT_EQ(S_OK, camera->PutPanTilt(0, code, 2));
+        ASSERT_EQ(S_OK, camera->GetPanTilt(&pan, &tilt, &flags));
+        echoed += pan == code && tilt == (code == 0x0001 ? 0x2003 : 5400);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(kRounds, echoed);
+    std::printf("private round trips through uvcvideo: %.0f per second\n", kRounds / seconds);
+    EXPECT_EQ(std::string::npos, GuestMachine::DeviceLog().find("LOST control data"));
+}
+
+}  // namespace

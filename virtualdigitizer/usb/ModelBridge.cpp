@@ -1,0 +1,175 @@
+#include "ModelBridge.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+constexpr uint16_t kVendor = 0x2861;
+}
+
+ModelBridge::ModelBridge(std::string scenarioFile, std::string authorizedFile)
+    : scenarioFile_(std::move(scenarioFile)), authorizedFile_(std::move(authorizedFile))
+{
+    scenarioText_ = ReadScenarioText();
+    scenario_ = Scenario::Parse(scenarioText_);
+    model_ = std::make_shared<DigitizerModel>(scenario_);
+    // Started here, before the control thread turns real-time, so it stays ordinary.
+    unplugger_ = std::thread(&ModelBridge::UnplugLoop, this);
+}
+
+ModelBridge::~ModelBridge()
+{
+    StopStream();
+    {
+        std::lock_guard<std::mutex> lock(unplugLock_);
+        ending_ = true;
+        unplugChanged_.notify_all();
+    }
+    unplugger_.join();
+}
+
+std::string ModelBridge::ReadScenarioText() const
+{
+    if (scenarioFile_.empty())
+        return {};
+    std::ifstream file(scenarioFile_);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::shared_ptr<DigitizerModel> ModelBridge::Model()
+{
+    std::lock_guard<std::mutex> lock(modelLock_);
+    return model_;
+}
+
+UvcIdentity ModelBridge::Identity()
+{
+    std::lock_guard<std::mutex> lock(modelLock_);
+    return UvcIdentity{kVendor, uint16_t(scenario_.kind == 7 ? 0x0003 : 0x0001)};
+}
+
+std::vector<UvcStreamFormat> ModelBridge::Formats()
+{
+    std::vector<UvcStreamFormat> formats{{true, {}}, {false, {}}};
+    for (const CameraFormat& format : Model()->Formats())
+        formats[format.subtype == kSubtypeMJPG ? 0 : 1].sizes.push_back(
+            UvcFrameSize{uint16_t(format.width), uint16_t(format.height)});
+    return formats;
+}
+
+uint8_t ModelBridge::PanTiltInfo()
+{
+    std::lock_guard<std::mutex> lock(modelLock_);
+    return scenario_.autoUpdate ? 0x0b : 0x03;
+}
+
+bool ModelBridge::SetPanTilt(int32_t pan, int32_t tilt)
+{
+    return Succeeded(Model()->PutPanTilt(pan, tilt));
+}
+
+bool ModelBridge::GetPanTilt(int32_t& pan, int32_t& tilt)
+{
+    return Succeeded(Model()->GetPanTilt(&pan, &tilt));
+}
+
+bool ModelBridge::SetRoll(int16_t roll)
+{
+    return Succeeded(Model()->PutRoll(roll));
+}
+
+void ModelBridge::Configured()
+{
+    StopStream();
+    const std::string text = ReadScenarioText();
+    std::lock_guard<std::mutex> lock(modelLock_);
+    if (text != scenarioText_) {
+        scenarioText_ = text;
+        scenario_ = Scenario::Parse(text);
+        model_ = std::make_shared<DigitizerModel>(scenario_);
+        std::fprintf(stderr, "[usb] new scenario from %s\n", scenarioFile_.c_str());
+    } else if (configured_) {
+        // Configured again: the device went off the bus and came back, as a power cycle,
+        // which the host has seen already (no listener, so it does not pull the cable).
+        model_->SetHotplugListener(nullptr);
+        model_->Unplug();
+        model_->PlugIn();
+    }
+    configured_ = true;
+    model_->SetHotplugListener([this](const std::wstring&, bool arrived) {
+        if (arrived)
+            return;
+        std::lock_guard<std::mutex> guard(unplugLock_);
+        unplugPending_ = true;
+        unplugChanged_.notify_all();
+    });
+}
+
+void ModelBridge::UnplugLoop()
+{
+    std::unique_lock<std::mutex> lock(unplugLock_);
+    for (;;) {
+        unplugChanged_.wait(lock, [this] { return unplugPending_ || ending_; });
+        if (ending_)
+            return;
+        unplugPending_ = false;
+        lock.unlock();
+        // The model pulled its cable: the host sees the device leave the bus.
+        std::fprintf(stderr, "[usb] the model unplugged: %s := 0\n", authorizedFile_.c_str());
+        std::ofstream(authorizedFile_) << "0\n";
+        lock.lock();
+    }
+}
+
+void ModelBridge::Deliver(const uint8_t* data, size_t length)
+{
+    std::unique_lock<std::mutex> lock(frameLock_);
+    // The model waits for the USB side, so its time runs at the pace the host reads.
+    frameChanged_.wait(lock, [this] { return !full_ || stopping_; });
+    if (stopping_)
+        return;
+    slot_.assign(data, data + length);
+    full_ = true;
+    frameChanged_.notify_all();
+}
+
+void ModelBridge::StartStream(unsigned format, unsigned frame)
+{
+    StopStream();
+    const std::vector<UvcStreamFormat> formats = Formats();
+    if (format < 1 || format > formats.size() || frame < 1 || frame > formats[format - 1].sizes.size())
+        return;
+    const UvcFrameSize size = formats[format - 1].sizes[frame - 1];
+    std::shared_ptr<DigitizerModel> model = Model();
+    model->SelectFormat(CameraFormat{size.width, size.height, formats[format - 1].mjpeg ? kSubtypeMJPG : kSubtypeUYVY});
+    {
+        std::lock_guard<std::mutex> lock(frameLock_);
+        stopping_ = false;
+        full_ = false;
+    }
+    model->StartStreaming([this](const uint8_t* data, size_t length) { Deliver(data, length); });
+}
+
+bool ModelBridge::NextFrame(std::vector<uint8_t>& frame, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(frameLock_);
+    if (!frameChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return full_; }))
+        return false;
+    frame.swap(slot_);
+    full_ = false;
+    frameChanged_.notify_all();
+    return true;
+}
+
+void ModelBridge::StopStream()
+{
+    {
+        std::lock_guard<std::mutex> lock(frameLock_);
+        stopping_ = true;
+        frameChanged_.notify_all();
+    }
+    Model()->StopStreaming();
+}

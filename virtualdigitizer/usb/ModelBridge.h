@@ -1,0 +1,64 @@
+// The virtual digitizer's device model behind the USB camera: pan/tilt and roll go to
+// its private channel, its rendered pictures (with the status block) are the stream, and
+// its unplug fault takes the device off the host (the USB device's "authorized" file).
+// Each time the host configures the device counts as plugging it in anew; when the
+// scenario file has changed meanwhile, a fresh model is made from it.
+#pragma once
+
+#include "DigitizerModel.h"
+#include "UvcBackend.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ModelBridge : public UvcBackend {
+public:
+    ModelBridge(std::string scenarioFile, std::string authorizedFile);
+    ~ModelBridge() override;
+    ModelBridge(const ModelBridge&) = delete;
+    ModelBridge& operator=(const ModelBridge&) = delete;
+
+    UvcIdentity Identity() override;
+    std::vector<UvcStreamFormat> Formats() override;
+    uint8_t PanTiltInfo() override;
+
+    bool SetPanTilt(int32_t pan, int32_t tilt) override;
+    bool GetPanTilt(int32_t& pan, int32_t& tilt) override;
+    bool SetRoll(int16_t roll) override;
+    void Configured() override;
+
+    void StartStream(unsigned format, unsigned frame) override;
+    bool NextFrame(std::vector<uint8_t>& frame, int timeoutMs) override;
+    void StopStream() override;
+
+private:
+    std::string ReadScenarioText() const;
+    std::shared_ptr<DigitizerModel> Model();
+    void Deliver(const uint8_t* data, size_t length);
+    void UnplugLoop();
+
+    const std::string scenarioFile_;
+    const std::string authorizedFile_;
+
+    std::mutex modelLock_;  // guards the three below
+    std::string scenarioText_;
+    Scenario scenario_;
+    std::shared_ptr<DigitizerModel> model_;
+    bool configured_ = false;
+
+    std::mutex frameLock_;  // the hand-over of one picture from the model's thread
+    std::condition_variable frameChanged_;
+    std::vector<uint8_t> slot_;
+    bool full_ = false;
+    bool stopping_ = true;
+
+    std::mutex unplugLock_;
+    std::condition_variable unplugChanged_;
+    bool unplugPending_ = false;
+    bool ending_ = false;
+    std::thread unplugger_;
+};

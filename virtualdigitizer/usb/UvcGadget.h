@@ -1,0 +1,94 @@
+// A USB Video Class 1.0 camera on gadgetfs: answers the host's control requests on
+// endpoint 0 (the camera terminal's pan/tilt and roll go to the backend, the other
+// controls keep the values set) and streams the backend's pictures over the bulk
+// endpoint. Each picture goes out as one header-only payload, which stays queued while
+// the host is not streaming, followed by payloads of at most kPayloadBytes.
+//
+// Do not end the process while the host uses the device: closing gadgetfs with
+// requests pending has crashed the guest kernel. Unauthorise the device first.
+#pragma once
+
+#include "UvcBackend.h"
+
+#include <linux/usb/ch9.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class UvcGadget {
+public:
+    struct Options {
+        std::string gadgetfsFolder = "/dev/gadget";
+        int watchdogMs = 300;  // a payload write stuck this long: the host stopped mid-picture
+        int verbosity = 1;     // 0 quiet, 1 events, 2 every control request
+    };
+
+    UvcGadget(UvcBackend& backend, Options options);
+    // Runs until the controller file fails; the exit code for main.
+    int Run();
+
+#pragma pack(push, 1)
+    struct StreamingControl {  // UVC 1.0 probe and commit: 26 bytes
+        uint16_t hint;
+        uint8_t formatIndex, frameIndex;
+        uint32_t frameInterval;
+        uint16_t keyFrameRate, pFrameRate, compQuality, compWindowSize, delay;
+        uint32_t maxVideoFrameSize, maxPayloadTransferSize;
+    };
+#pragma pack(pop)
+
+    struct Control {
+        uint8_t entity, selector, length, info;
+        const char* name;
+        uint8_t current[8], minimum[8], maximum[8], resolution[8], defaults[8];
+    };
+
+private:
+    void Log(int level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+
+    bool OpenController();
+    void EnableEndpoint();
+    void HandleSetup(const usb_ctrlrequest& request);
+    void HandleStandard(const usb_ctrlrequest& request);
+    void HandleStreaming(const usb_ctrlrequest& request, unsigned selector);
+    void HandleStreamingSet(unsigned selector, unsigned length);
+    void HandleControl(const usb_ctrlrequest& request, unsigned entity, unsigned selector);
+    bool ReadControl(Control& control);
+    void ReplyString(unsigned index, unsigned length);
+    void Reply(const void* data, size_t length);
+    void Ack();
+    void Stall(bool in);
+    int ReadData(void* data, size_t length);
+    void FixStreamingControl(StreamingControl& control) const;
+    void RequestAbort();
+
+    void StreamLoop();
+    bool SendPicture(const std::vector<uint8_t>& picture, unsigned fid);
+    int WriteEndpoint(const uint8_t* data, size_t length, bool payload);
+    void WatchdogLoop();
+
+    UvcBackend& backend_;
+    const Options options_;
+    std::vector<UvcStreamFormat> formats_;
+    std::vector<Control> controls_;
+    int ep0_ = -1;
+    uint8_t lastError_ = 0;
+    unsigned lostRequests_ = 0;
+    StreamingControl probe_{}, commit_{};
+
+    std::mutex lock_;  // guards the stream state below
+    std::condition_variable changed_;
+    int endpoint_ = -1;
+    bool committed_ = false;
+    unsigned generation_ = 0;
+    StreamingControl active_{};
+    bool writing_ = false, abortRequested_ = false;
+    double writeStarted_ = 0;
+    pthread_t streamThread_{};
+    std::thread stream_, watchdog_;
+};
