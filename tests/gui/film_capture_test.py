@@ -380,6 +380,11 @@ class FilmCaptureTest(kg.ProgramTestCase):
 
         app.click_node(toggle)
         self.capture_frames(app, toggle, 3)
+        # The search test would share the search with the running capture: it waits.
+        self.choose_book_page(app, "Debug", ("push button", "Save Image"))
+        app.click("push button", "Test & Log")
+        app.answer("OK", contains="The search test cannot run during a capture.")
+        self.choose_book_page(app, "Main", ("push button", "Up"))
         self.abort(app, toggle)
         folder = os.path.join(plan_dir, "ImageData000")
         first = os.path.join(folder, frame_files(folder)[0])
