@@ -416,8 +416,10 @@ void PanelFilmCapture::OnCharHook(wxKeyEvent& event)
     const int key = event.GetKeyCode();
     wxWindow* focus = FindFocus();
     // Sliders, radio buttons and the page chooser use the arrows themselves.
-    const bool arrowsTaken = wxDynamicCast(focus, wxSlider) || wxDynamicCast(focus, wxRadioBox) ||
-                             wxDynamicCast(focus, wxChoice) || (focus && wxDynamicCast(focus->GetParent(), wxRadioBox));
+    // dynamic_cast: the toolkit's cast macro converts first and checks after.
+    const bool arrowsTaken = dynamic_cast<wxSlider*>(focus) || dynamic_cast<wxRadioBox*>(focus) ||
+                             dynamic_cast<wxChoice*>(focus) ||
+                             (focus && dynamic_cast<wxRadioBox*>(focus->GetParent()));
     if ((key != WXK_UP && key != WXK_DOWN) || arrowsTaken || !upButton->IsEnabled() || !IsShownOnScreen()) {
         event.Skip();
         return;
