@@ -19,8 +19,8 @@ std::string CaptureDrops::NothingSavedReason() const
 {
     char text[200];
     std::snprintf(text, sizeof text,
-                  "no frame was saved: the hole was not found in %d stills and off position in %d "
-                  "(search resolution %d dpi)",
-                  notFound, offPosition, Global::g_roiSearch.GetSearchDpi());
+                  "no frame was saved: the hole was not found in %d stills and off position in %d, "
+                  "%d frames lost their first exposure (search resolution %d dpi)",
+                  notFound, offPosition, lostExposures, Global::g_roiSearch.GetSearchDpi());
     return text;
 }

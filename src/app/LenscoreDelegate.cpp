@@ -179,7 +179,20 @@ bool LenscoreDelegate::InitGraph(LenscoreEventSink* sink, wxWindow* previewContr
 
 bool LenscoreDelegate::StartPreview(LenscoreEventSink* sink, wxWindow* previewControl)
 {
-    return InitGraph(sink, previewControl, 0);
+    if (!InitGraph(sink, previewControl, 0))
+        return false;
+    // A run ended without its switch back (the page left, the program stopped) leaves the
+    // digitizer in capture mode: it would go on moving film and sending stills for nobody.
+    if (m_scanMode == 2) {
+        // The smaller model takes a mode change only while its graph is stopped.
+        if (!m_plusModel)
+            m_controller->StopGraph();
+        m_controller->SetScanMode(1);
+        m_scanMode = 1;
+        if (!m_plusModel)
+            m_controller->RunGraph();
+    }
+    return true;
 }
 
 bool LenscoreDelegate::SwitchToCapture()

@@ -14,10 +14,14 @@ FrameLocator::Result FrameLocator::Step(const FrameInfo& info, int previewCount,
                                         const Options& options)
 {
     Result result;
-    if (info.Byte(143) & kNoFilmBit)
+    const bool film = (info.Byte(143) & kNoFilmBit) == 0;
+    // Film put into an empty gate is located as film the digitizer moved.
+    const bool loaded = film && !filmInGate;
+    filmInGate = film;
+    if (!film)
         pending = false;
     if (!pending) {
-        if (info.Byte(146) & kMovedBits) {
+        if (loaded || (info.Byte(146) & kMovedBits)) {
             pending = true;
             digitizer.ZeroPreviewCount();
         }

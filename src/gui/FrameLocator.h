@@ -76,6 +76,7 @@ private:
     int cycles = 0;
     int attempts = 0;
     bool exposureLowered = false;
+    bool filmInGate = true;  // at the last step
     int confirmExposure = 0;
     wxRect searchRectA{-1, -1, 0, 0};
     wxRect searchRectB{-1, -1, 0, 0};

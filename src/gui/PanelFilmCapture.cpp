@@ -7,6 +7,7 @@
 #include "capture/ImageAdjustments.h"
 #include "capture/QueueCaptureThread.h"
 #include "capture/ROISearchDelegate.h"
+#include "gui/BoundedWait.h"
 #include "gui/CaptureDiskCheck.h"
 #include "gui/FormatDuration.h"
 #include "gui/MainDialog.h"
@@ -45,6 +46,7 @@ constexpr int kFirmwareWithValue2001 = 8194;  // above this Back enables value 0
 constexpr int kBusyBit = 0x10;                // byte 146
 constexpr int kNoFilmBit = 0x01;              // byte 143
 constexpr std::chrono::milliseconds kWorkerPoll{10};
+constexpr std::chrono::seconds kDrainLimit{20};  // leaving waits this long for the queued stills
 constexpr int kReconnectTicks = 10;  // watch timer ticks between two attempts
 const wxRect kDefaultCrop0(400, 110, 1182, 868);
 const wxRect kDefaultCrop1(400, 1198, 1182, 868);
@@ -214,7 +216,6 @@ bool PanelFilmCapture::OpenPreview()
     previewLost = false;
     if (IntakeBinding* binding = IntakeBinding::Active())
         binding->PreviewStarted();
-    RestorePreview();
     FitView();
     overlay.SetItemRect(0, kDefaultCrop0);
     overlay.SetItemRect(1, kDefaultCrop1);
@@ -239,14 +240,6 @@ void PanelFilmCapture::TryReconnect()
     Global::g_camera.CloseGraphAndWait();
     if (Global::g_camera.RedetectDevice() && !OpenPreview())
         Global::g_camera.CloseGraphAndWait();
-}
-
-// A run that Back, Next or closing stopped left the digitizer in capture mode: the page
-// switches it back once it holds the graph again.
-void PanelFilmCapture::RestorePreview()
-{
-    if (Global::g_camera.ScanMode() == 2 && !owner.captureRunning.Get())
-        Global::g_camera.SwitchToPreview();
 }
 
 void PanelFilmCapture::OnAppClosing()
@@ -423,8 +416,10 @@ void PanelFilmCapture::OnCharHook(wxKeyEvent& event)
     const int key = event.GetKeyCode();
     wxWindow* focus = FindFocus();
     // Sliders, radio buttons and the page chooser use the arrows themselves.
-    const bool arrowsTaken = wxDynamicCast(focus, wxSlider) || wxDynamicCast(focus, wxRadioBox) ||
-                             wxDynamicCast(focus, wxChoice) || (focus && wxDynamicCast(focus->GetParent(), wxRadioBox));
+    // dynamic_cast: the toolkit's cast macro converts first and checks after.
+    const bool arrowsTaken = dynamic_cast<wxSlider*>(focus) || dynamic_cast<wxRadioBox*>(focus) ||
+                             dynamic_cast<wxChoice*>(focus) ||
+                             (focus && dynamic_cast<wxRadioBox*>(focus->GetParent()));
     if ((key != WXK_UP && key != WXK_DOWN) || arrowsTaken || !upButton->IsEnabled() || !IsShownOnScreen()) {
         event.Skip();
         return;
@@ -719,7 +714,7 @@ void PanelFilmCapture::EndCapture(int code)
         wxBusyInfo busy(_("Stop capturing, please wait..."), this);
         // A jam and low disk space close the graph during the run; it is opened again below.
         graphClosedByRun = stuckSeen || code == kCaptureDiskLow;
-        const bool toPreview = !stopIssued && !graphClosedByRun && code != kCaptureDeviceLost;
+        const bool toPreview = !graphClosedByRun && code != kCaptureDeviceLost;
         session->Finish(toPreview, PreviewExposure());
         session.reset();
     }
@@ -759,9 +754,11 @@ void PanelFilmCapture::TellEnd(int code)
     case kCaptureEnded:
         // A reel that ran to its end without one saved frame is a failure, never "end of film".
         if (!stuckSeen && Global::g_plan.FrameCounter() == counterAtStart) {
-            const std::string reason = CaptureDrops::Now().Since(droppedAtStart).NothingSavedReason();
-            Tell(_("The capture failed.") + "\n" + wxString::FromUTF8(reason), Global::AppTitle,
-                 wxOK | wxICON_EXCLAMATION | wxCENTRE);
+            const bool noFilm = Global::g_intake.latest.Peek().SensorStatus() == 1;
+            const wxString reason =
+                noFilm ? _("There is no film in the gate.")
+                       : wxString::FromUTF8(CaptureDrops::Now().Since(droppedAtStart).NothingSavedReason());
+            Tell(_("The capture failed.") + "\n" + reason, Global::AppTitle, wxOK | wxICON_EXCLAMATION | wxCENTRE);
         }
         return;
     default:
@@ -796,13 +793,22 @@ void PanelFilmCapture::OnWatchTimer(wxTimerEvent&)
 
 void PanelFilmCapture::LeavePage(int slot)
 {
+    // The run ends here, while the page still holds the graph, so the digitizer is back in
+    // preview mode before anything else opens it. The worker first saves what is queued,
+    // as after an abort; a queue that never runs dry is cut off.
+    if (session) {
+        owner.stopRequested.Set(true);
+        stopIssued = true;
+        {
+            wxWindowDisabler disabled;
+            wxBusyInfo busy(_("Stop capturing, please wait..."), this);
+            BoundedWait::Until([this] { return !session->WorkerAlive(); }, kDrainLimit, kWorkerPoll);
+        }
+        EndCapture(kCaptureStopped);
+    }
     {
         wxWindowDisabler disabled;
         wxBusyInfo busy(_("Stop the digitizer, please wait..."), this);
-        if (owner.captureRunning.Get()) {
-            owner.stopRequested.Set(true);
-            stopIssued = true;
-        }
         Global::g_camera.CloseGraphAndWait();
     }
     if (Global::TheMainDialog)
@@ -828,35 +834,60 @@ void PanelFilmCapture::OnSaveImage(wxCommandEvent&)
 {
     const DisplayRecord::Snapshot shot = Global::g_intake.display.Take();
     ProgramCaptureServices* services = Services();
-    if (!shot.raw || !shot.raw->IsOk() || !services)
+    if (!shot.raw || !shot.raw->IsOk() || !services) {
+        Tell(_("There is no preview picture to save."), _("Message"), wxOK | wxCENTRE);
         return;
+    }
     const wxString name = wxString::Format("%s%08d.jpg", "Source", 0);
     const wxString path = wxFileName(Global::g_plan.PlanFolder(), name).GetFullPath();
-    if (!services->SavePicture(*shot.raw, path))
+    if (!services->SavePicture(*shot.raw, path)) {
         wxLogStatus("PanelFilmCapture: cannot write \"%s\".", path);
+        Tell(wxString::Format(_("The picture could not be saved as \"%s\"."), path), _("Message"),
+             wxOK | wxICON_EXCLAMATION | wxCENTRE);
+        return;
+    }
+    Tell(wxString::Format(_("The preview picture was saved as \"%s\"."), path), _("Message"), wxOK | wxCENTRE);
 }
 
 void PanelFilmCapture::OnTestLog(wxCommandEvent&)
 {
-    wxDirDialog choose(this, _("Choose test directory"));
+    // The search keeps one tracking state, which the capture worker uses meanwhile.
+    if (owner.captureRunning.Get()) {
+        Tell(_("The search test cannot run during a capture."), _("Message"), wxOK | wxCENTRE);
+        return;
+    }
+    // Opens where "Save Image" writes.
+    wxDirDialog choose(this, _("Choose test directory"), Global::g_plan.PlanFolder());
     if (choose.ShowModal() != wxID_OK)
         return;
-    wxDir dir(choose.GetPath());
-    if (!dir.IsOpened())
+    const wxString folder = choose.GetPath();
+    wxDir dir(folder);
+    if (!dir.IsOpened()) {
+        Tell(wxString::Format(_("The folder \"%s\" cannot be read."), folder), _("Message"),
+             wxOK | wxICON_EXCLAMATION | wxCENTRE);
         return;
-    wxProgressDialog progress(Global::AppTitle, _("Testing..."), 100, this,
-                              wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE);
-    int step = 0;
-    wxString name;
-    for (bool more = dir.GetFirst(&name, "*.*", wxDIR_FILES); more; more = dir.GetNext(&name)) {
-        wxImage picture;
-        if (LoadImageJpeg(picture, wxFileName(choose.GetPath(), name).GetFullPath())) {
-            wxRect a, b;
-            Global::g_roiSearch.SearchROIs(picture, a, b, false);
-        }
-        step = step + 1 >= 100 ? 0 : step + 1;
-        if (!progress.Update(step))
-            break;
-        wxMilliSleep(10);
     }
+    int tested = 0;
+    int found = 0;
+    bool stopped = false;
+    {
+        wxProgressDialog progress(Global::AppTitle, _("Testing..."), 100, this,
+                                  wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+        int step = 0;
+        wxString name;
+        for (bool more = dir.GetFirst(&name, "*.*", wxDIR_FILES); more && !stopped; more = dir.GetNext(&name)) {
+            wxImage picture;
+            if (LoadImageJpeg(picture, wxFileName(folder, name).GetFullPath())) {
+                wxRect a, b;
+                ++tested;
+                if (Global::g_roiSearch.SearchROIs(picture, a, b, false) > 0)
+                    ++found;
+            }
+            step = step + 1 >= 100 ? 0 : step + 1;
+            stopped = !progress.Update(step);
+            wxMilliSleep(10);
+        }
+    }
+    const wxString result = wxString::Format(_("Pictures tested: %d. Frame found in: %d."), tested, found);
+    Tell(stopped ? _("The test was stopped.") + "\n" + result : result, _("Message"), wxOK | wxCENTRE);
 }

@@ -109,7 +109,6 @@ private:
     void TellEnd(int code);
     void LeavePage(int slot);
     void Tell(const wxString& text, const wxString& caption, long style);
-    void RestorePreview();
     bool OpenPreview();
     void TryReconnect();
     void TellDisconnected();

@@ -1,11 +1,13 @@
 // A capture run's start on a fake controller: the switch to capture mode failing, once
-// because the digitizer left and once for any other reason.
+// because the digitizer left and once for any other reason; and what arrives after a run
+// that was given up without its switch back.
 #include "FakeLenscore.h"
 #include "SettingsFixture.h"
 #include "app/CaptureSession.h"
 #include "app/LenscoreDelegate.h"
 #include "app/LenscoreEventSink.h"
 #include "app/ProgramCaptureServices.h"
+#include "capture/FrameIntake.h"
 #include "capture/StatusFlags.h"
 #include "plan/CurrentPlan.h"
 
@@ -16,6 +18,7 @@
 #include <cwchar>
 #include <deque>
 #include <mutex>
+#include <vector>
 #include "NullSink.h"
 
 namespace {
@@ -75,6 +78,9 @@ protected:
     }
     void TearDown() override
     {
+        Global::g_intake.SetHost(nullptr);
+        Global::g_intake.stills.Clear();
+        Global::g_intake.display.Reset();
         Global::g_camera.Adopt(nullptr);
         Global::ResetStatusFlags();
         SettingsFixture::TearDown();
@@ -104,6 +110,33 @@ TEST_F(CaptureSessionTest, SwitchFailingForAnotherReasonStartsNoWorker)
     EXPECT_EQ(CaptureSession::StartResult::CaptureModeFailed, session.Start(0, 0, true));
     EXPECT_FALSE(session.WorkerAlive());
     EXPECT_FALSE(Global::DeviceLostFlag.Get());
+}
+
+// The page was left during a run: the worker ended, the graph was closed, and the plan page
+// opened it again without a window. The frames that come then are preview pictures; as
+// stills they would pile up with no worker to take them.
+TEST_F(CaptureSessionTest, FramesAfterARunGivenUpAreNoStills)
+{
+    {
+        CaptureSession session(owner, services);
+        ASSERT_EQ(CaptureSession::StartResult::Started, session.Start(0, 0, true));
+        Global::g_camera.CloseGraphAndWait();
+    }  // the worker is ended and waited for; no switch back
+    ASSERT_TRUE(Global::g_camera.StartPreview(nullptr, nullptr));
+    EXPECT_EQ(1, Global::g_camera.ScanMode());
+
+    Global::g_intake.SetHost(&services);
+    BitmapInfoHeader header{};
+    header.biSize = sizeof(header);
+    header.biWidth = 64;
+    header.biHeight = 48;
+    header.biBitCount = 24;
+    const std::vector<uint8_t> pixels(64 * 48 * 3, 128);
+    const std::vector<uint8_t> block(kStatusBlockBytes, 0);
+    for (int frame = 0; frame < 3; ++frame)
+        FrameIntake::OnFrame(pixels.data(), int32_t(pixels.size()), &header, block.data());
+    EXPECT_EQ(0u, Global::g_intake.stills.Size());
+    EXPECT_EQ(3, Global::g_intake.display.Count());
 }
 
 }  // namespace

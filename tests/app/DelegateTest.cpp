@@ -127,6 +127,7 @@ struct Model {
     int quality;
     int previewSize;                 // size index of InitGraph(mode 0)
     std::vector<std::string> switchCalls;  // what SwitchToCapture sends
+    std::vector<std::string> reopenCalls;  // what StartPreview sends while still in capture mode
 };
 void PrintTo(const Model& value, std::ostream* out)
 {
@@ -149,11 +150,31 @@ TEST_P(ModelTest, DecidesSizesAndModeSwitch)
     EXPECT_EQ(2, delegate.ScanMode());
 }
 
+// A run given up without its switch back (its page left, the graph closed): the next
+// preview graph, whoever opens it, must not leave the digitizer moving film for stills.
+TEST_P(ModelTest, APreviewOpenedAfterCaptureModeIsInPreviewMode)
+{
+    Bind(GetParam().value);
+    ASSERT_TRUE(delegate.StartPreview(&sink, preview));
+    ASSERT_TRUE(delegate.SwitchToCapture());
+    delegate.CloseGraphAndWait();
+    fake->calls.clear();
+    ASSERT_TRUE(delegate.StartPreview(nullptr, nullptr));
+    EXPECT_EQ(GetParam().reopenCalls, fake->calls);
+    EXPECT_EQ(1, delegate.ScanMode());
+    // Once in preview mode, opening it again sends no mode.
+    delegate.CloseGraphAndWait();
+    fake->calls.clear();
+    ASSERT_TRUE(delegate.StartPreview(nullptr, nullptr));
+    EXPECT_EQ(std::vector<std::string>{"InitStillGraph " + std::to_string(GetParam().previewSize)}, fake->calls);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Models, ModelTest,
-    testing::Values(Model{"Plus", 4, 1, 90, 1, {"SetScanMode 2"}},
+    testing::Values(Model{"Plus", 4, 1, 90, 1, {"SetScanMode 2"}, {"InitStillGraph 1", "SetScanMode 1"}},
                     Model{"Standard", 3, 0, -1, 0,
-                          {"StopGraph", "SetScanMode 2", "RunGraph", "CloseGraph", "InitStillGraph 1"}}),
+                          {"StopGraph", "SetScanMode 2", "RunGraph", "CloseGraph", "InitStillGraph 1"},
+                          {"InitStillGraph 0", "StopGraph", "SetScanMode 1", "RunGraph"}}),
     [](const testing::TestParamInfo<Model>& info) { return info.param.name; });
 
 TEST_F(DelegateTest, FailedModelReadChangesNothing)

@@ -7,6 +7,7 @@ Run: film_capture_test.py --build BUILD_DIR [TestCase.test_name ...]
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -18,6 +19,9 @@ UP = ["put_PanTilt 4130 65535", "put_PanTilt 4131 65535"]
 DOWN = ["put_PanTilt 4130 0", "put_PanTilt 4131 1"]
 # The confirming exposure: private 0x0117 with -30 + 128 in the high byte and 16 below.
 CONFIRM_EXPOSURE = "put_PanTilt 279 25104"
+# Private value 0x0002, the scan mode.
+PREVIEW_MODE = "put_PanTilt 2 1"
+CAPTURE_MODE = "put_PanTilt 2 2"
 
 
 def jpeg_size(path):
@@ -35,6 +39,44 @@ def jpeg_size(path):
 
 def frame_files(folder):
     return sorted(f for f in os.listdir(folder) if f.endswith(".jpg")) if os.path.isdir(folder) else []
+
+
+def pixels(path, geometry=None, size=None, gray=False):
+    """(width, height, bytes) of a picture through ImageMagick: optionally a crop
+    ("WxH+X+Y"), scaled to size ("WxH!"), RGB or one grey byte per pixel."""
+    command = ["convert", path, "-strip"]  # no comment in the header
+    if geometry:
+        command += ["-crop", geometry, "+repage"]
+    if size:
+        command += ["-resize", size]
+    command += ["-colorspace", "Gray", "pgm:-"] if gray else ["-depth", "8", "ppm:-"]
+    data = subprocess.run(command, check=True, capture_output=True, timeout=60).stdout
+    fields, at = [], 0
+    while len(fields) < 4:  # magic, width, height, maximum
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    return int(fields[1]), int(fields[2]), data[at + 1:]
+
+
+def green_box(shot, area):
+    """The bounding box (x, y, w, h, screen pixels) of the pure green drawing inside area,
+    the first crop rectangle with its handles as the strip view draws it."""
+    x0, y0, w, h = area
+    width, height, rgb = pixels(shot, f"{w}x{h}+{x0}+{y0}")
+    xs, ys = [], []
+    for i in range(0, len(rgb) - 2, 3):
+        if rgb[i + 1] > 220 and rgb[i] < 40 and rgb[i + 2] < 40:
+            xs.append(i // 3 % width)
+            ys.append(i // 3 // width)
+    if not xs:
+        raise AssertionError("no crop rectangle drawn in the preview")
+    return x0 + min(xs), y0 + min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
 
 
 class FilmCaptureTest(kg.ProgramTestCase):
@@ -99,9 +141,9 @@ class FilmCaptureTest(kg.ProgramTestCase):
 
     # ---- runs ------------------------------------------------------------------------
 
-    def test_locating_reaches_ready_and_the_film_moves(self):
+    def test_locating_the_film_moves_and_an_empty_gate_saves_nothing(self):
         app = self.start_kadrix(scenario={"film": {"loaded": 1}, "timing": {"rate": "fast"}})
-        toggle, _ = self.open_capture_page(app)
+        toggle, plan_dir = self.open_capture_page(app)
         self.wait_ready(app, toggle)
         wire = app.wire_trace().splitlines()
         self.assertIn(CONFIRM_EXPOSURE, wire, "confirmed at the lower bound before the button came on")
@@ -121,6 +163,26 @@ class FilmCaptureTest(kg.ProgramTestCase):
         app.key("Up")
         kg.wait_for("Up on the wire", lambda: app.wire_trace().count(UP[1]) > before)
         self.wait_ready(app, toggle)
+        self.choose_book_page(app, "Adjust", ("filler", "Adjust Frame"))
+        self.shot(app, "capture-adjust-page")
+        self.choose_book_page(app, "Main", ("push button", "Up"))
+
+        # The film taken out after the frame was found: the run saves nothing, says why,
+        # and leaves the page ready; with the film back the frame is found again.
+        control = app.show_control_window()
+        app.click("check box", "Film loaded", root=control)
+        app.click_node(toggle)
+        told = app.answer("OK", contains="The capture failed.", timeout=60)
+        self.assertTrue(any("There is no film in the gate." in text for text in told), told)
+        kg.wait_for("the run ended", lambda: toggle.name == "Capture" and not app.is_checked(toggle))
+        self.assertEqual(0, self.counter(app))
+        for role, name in (("push button", "Up"), ("push button", "Down"), ("push button", "Back"),
+                           ("push button", "Next"), ("push button", "Exit"), ("check box", "Auto"),
+                           ("check box", "Auto Contrast")):
+            self.assertTrue(app.is_enabled(app.find(role, name)), name)
+        app.click("check box", "Film loaded", root=control)
+        self.wait_ready(app, toggle)
+        self.assertEqual(0, len(frame_files(os.path.join(plan_dir, "ImageData000"))))
         self.exit_and_wait(app)
 
 
@@ -220,7 +282,8 @@ class FilmCaptureTest(kg.ProgramTestCase):
         self.assertTrue(app.is_enabled(app.find("push button", "Exit")))
         set_free(100)
 
-        # Back during a run stops it; the plan page shows and the plan file counts every frame.
+        # Back during a run ends it before the plan page shows: the plan file counts every
+        # frame, the digitizer is back in preview mode and the film stands still.
         self.wait_ready(app, toggle)
         app.click_node(toggle)
         app.answer("Yes", contains="There are some captured image data")
@@ -230,7 +293,13 @@ class FilmCaptureTest(kg.ProgramTestCase):
         plan_file = os.path.join(plan_dir, "plan.ini")
         saved = lambda: int(kg.read_plan(plan_file)["FrameCounter"])  # noqa: E731
         files = lambda: sum(len(frame_files(os.path.join(plan_dir, d))) for d in os.listdir(plan_dir))  # noqa: E731
-        kg.wait_for("the plan file written after the stop", lambda: saved() == files(), timeout=30)
+        self.assertEqual(files(), saved())
+        modes = [line for line in app.wire_trace().splitlines() if line in (CAPTURE_MODE, PREVIEW_MODE)]
+        self.assertEqual(PREVIEW_MODE, modes[-1], "the last scan mode sent")
+        left_with = files()
+        time.sleep(3)
+        self.assertEqual(left_with, files(), "frames saved after the page was left")
+        self.assertEqual(modes, [line for line in app.wire_trace().splitlines() if line in (CAPTURE_MODE, PREVIEW_MODE)])
 
         # Back on the page (a new plan) the digitizer previews again: the frame is found.
         toggle, plan_dir = self.open_capture_page(app, "Second")
@@ -272,6 +341,92 @@ class FilmCaptureTest(kg.ProgramTestCase):
         app.move_control_window_aside()
         self.wait_ready(app, toggle)
         self.exit_and_wait(app)
+
+    def test_debug_page_and_frames_cut_as_the_preview_showed(self):
+        """The strip view (the crop rectangles drawn over the film) and the Debug page."""
+        app = self.start_kadrix(scenario={"film": {"loaded": 1, "frames": 2000}, "timing": {"rate": "fast"}},
+                                fs_ini={"Debug": {"Display": 0, "Debug": 1}})
+        toggle, plan_dir = self.open_capture_page(app)
+        self.wait_ready(app, toggle)
+        self.shot(app, "capture-strip-view")
+        area = app.find("panel", "Preview").queryComponent().getExtents(0)  # screen coordinates
+        box = green_box(os.path.join(self.shots, "capture-strip-view.png"), (area.x, area.y, area.width, area.height))
+
+        # Save Image: the preview picture as "Source" and eight zeros, told where.
+        self.choose_book_page(app, "Debug", ("push button", "Save Image"))
+        self.shot(app, "capture-debug-page")
+        app.click("push button", "Save Image")
+        told = app.answer("OK", contains="Source00000000.jpg")
+        source = os.path.join(plan_dir, "Source00000000.jpg")
+        self.assertTrue(any(source in text for text in told), told)
+        picture = jpeg_size(source)
+
+        # Test && Log: every JPEG file of a folder searched, others skipped; the search
+        # writes its line per picture to the debug folder, which exists only for this.
+        tests = self.make_dir()
+        shutil.copy(source, os.path.join(tests, "a.jpg"))
+        shutil.copy(source, os.path.join(tests, "b.jpg"))
+        open(os.path.join(tests, "notes.txt"), "w").write("not a picture")
+        debug_dir = app.data_file("kx_debug")
+        os.makedirs(debug_dir)
+        app.click("push button", "Test & Log")
+        app.choose_file("Choose test directory", tests)
+        told = app.answer("OK", contains="Pictures tested: 2.", timeout=60)
+        self.assertTrue(any("Frame found in: 2." in text for text in told), told)
+        lines = open(os.path.join(debug_dir, "FilmHoleLocation.txt")).read().splitlines()
+        self.assertGreaterEqual(sum(line.startswith("Good,") for line in lines), 2, lines)
+        shutil.rmtree(debug_dir)  # the run below does not dump its stills there
+        self.choose_book_page(app, "Main", ("push button", "Up"))
+
+        app.click_node(toggle)
+        self.capture_frames(app, toggle, 3)
+        # The search test would share the search with the running capture: it waits.
+        self.choose_book_page(app, "Debug", ("push button", "Save Image"))
+        app.click("push button", "Test & Log")
+        app.answer("OK", contains="The search test cannot run during a capture.")
+        self.choose_book_page(app, "Main", ("push button", "Up"))
+        self.abort(app, toggle)
+        folder = os.path.join(plan_dir, "ImageData000")
+        first = os.path.join(folder, frame_files(folder)[0])
+
+        # The saved size is the rectangle the preview showed, in picture pixels (the box
+        # holds the handles, 4 pixels beyond each edge).
+        fitted = self.fit(picture, (area.width, area.height))
+        scale_x = (picture[0] - 1) / (fitted[2] - 1)
+        scale_y = (picture[1] - 1) / (fitted[3] - 1)
+        shown = ((box[2] - 9) * scale_x + 1, (box[3] - 9) * scale_y + 1)
+        saved = jpeg_size(first)
+        for axis in (0, 1):
+            self.assertLess(abs(saved[axis] - shown[axis]), 3 * max(scale_x, scale_y) + 2, (saved, shown))
+        # And it holds picture only, as the rectangle did: no film base between two
+        # pictures along any edge (a crop a little off shows a band near black).
+        inside = f"{box[2] - 16}x{box[3] - 16}+{box[0] + 8}+{box[1] + 8}"
+        shot = os.path.join(self.shots, "capture-strip-view.png")
+        for name, picture_of in (("shown", lambda: pixels(shot, inside, "32x24!", gray=True)),
+                                 ("saved", lambda: pixels(first, None, "32x24!", gray=True))):
+            width, height, grey = picture_of()
+            rows = sorted(sum(grey[y * width:(y + 1) * width]) / width for y in range(height))
+            columns = sorted(sum(grey[y * width + x] for y in range(height)) / height for x in range(width))
+            for what, means in (("rows", rows), ("columns", columns)):
+                # The darkest picture rows stay well above the film base's black.
+                self.assertGreater(means[0], 0.3 * means[len(means) // 2], f"{name}: a dark band of {what}")
+        self.exit_and_wait(app)
+
+    @staticmethod
+    def fit(picture, area):
+        """Where the preview draws a picture: the page's fitting rule."""
+        (pw, ph), (aw, ah) = picture, area
+        if pw * ah < aw * ph:
+            width = pw * ah // ph
+            return ((aw - width) // 2, 0, width, ah)
+        height = ph * aw // pw
+        return (0, (ah - height) // 2, aw, height)
+
+    def choose_book_page(self, app, name, shows):
+        """Picks a page of the book; shows is a (role, name) of a control on it."""
+        app.click_node(app.find("combo box", root=app.find("panel", "Page")))  # named by its choice
+        app.click("menu item", name)
+        app.find(*shows)
 
     def make_dir(self):
         path = tempfile.mkdtemp(prefix="kadrix-capture-")

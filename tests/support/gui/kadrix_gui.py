@@ -152,7 +152,7 @@ def write_ini(path, sections):
 class Kadrix:
     """One run of the program with its own home, settings folder and scenario."""
 
-    def __init__(self, build_dir, scenario=None, language_id=60, extra_args=(), keep_dir=None):
+    def __init__(self, build_dir, scenario=None, language_id=60, extra_args=(), keep_dir=None, fs_ini=None):
         self.build_dir = build_dir
         self.dir = keep_dir or tempfile.mkdtemp(prefix="kadrix-gui-")
         self.home = os.path.join(self.dir, "home")
@@ -166,6 +166,7 @@ class Kadrix:
         self.app = None
         self.control_window_moved = False
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
+        self.fs_ini = fs_ini  # {section: {key: value}} over the build's "fs.ini"
 
     # ---- life cycle -----------------------------------------------------------------
 
@@ -181,7 +182,7 @@ class Kadrix:
         os.makedirs(self.data_dir, exist_ok=True)
         if self.language_id is not None:
             write_ini(os.path.join(self.data_dir, "config.ini"), {"Config": {"LanguageID": self.language_id}})
-        args = [os.path.join(self.build_dir, "kadrix")]
+        args = [self.program()]
         if self.scenario is not None:
             sections = {name: dict(keys) for name, keys in self.scenario.items()}
             sections.setdefault("trace", {})["file"] = self.trace
@@ -194,6 +195,27 @@ class Kadrix:
         self.stderr = open(self.stderr_path, "wb")
         self.process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=self.stderr, cwd=self.dir)
+
+    def program(self):
+        """The program to run: the build's, or with other switches in "fs.ini" a copy in a
+        folder of its own (the switches are read beside the executable), sharing the
+        build's library, images and catalogs."""
+        if not self.fs_ini:
+            return os.path.join(self.build_dir, "kadrix")
+        folder = os.path.join(self.dir, "program")
+        os.makedirs(folder, exist_ok=True)
+        for name in ("libLenscore.so", "images", "lang"):
+            if not os.path.lexists(os.path.join(folder, name)):
+                os.symlink(os.path.join(self.build_dir, name), os.path.join(folder, name))
+        shutil.copy2(os.path.join(self.build_dir, "kadrix"), folder)
+        parser = configparser.ConfigParser(interpolation=None)
+        parser.optionxform = str
+        parser.read(os.path.join(self.build_dir, "fs.ini"), encoding="utf-8")
+        sections = {name: dict(parser[name]) for name in parser.sections()}
+        for section, keys in self.fs_ini.items():
+            sections.setdefault(section, {}).update(keys)
+        write_ini(os.path.join(folder, "fs.ini"), sections)
+        return os.path.join(folder, "kadrix")
 
     def kill(self):
         """Ends the program whatever state it is in."""
@@ -379,7 +401,12 @@ class Kadrix:
                 if node.getRoleName() == "text" and state.contains(pyatspi.STATE_FOCUSED):
                     return node
             return None
-        field = wait_for("the location field", location, timeout)
+        try:
+            field = wait_for("the location field", location, 5)
+        except GuiError:
+            # A folder chooser shows its location field without the key; a click focuses it.
+            field = self.find("text", root=dialog, timeout=timeout)
+            self.click_node(field)
         self.set_text(field, path)
         wait_for("the path in the location field", lambda: self.text_of(field) == path, timeout)
         accept = self.find("push button", button, root=dialog, timeout=timeout)
