@@ -1,5 +1,6 @@
 #include "cli/CliBinding.h"
 
+#include "app/ConnectHint.h"
 #include "settings/AppPaths.h"
 #include "app/Config.h"
 #include "app/LenscoreDelegate.h"
@@ -55,7 +56,7 @@ bool CliBinding::Bind(std::string& error)
     Config::LoadFsSettings();
     Config::LoadUserSettings();
     if (!Global::g_camera.ConnectDevice()) {
-        error = "can not connect with the digitizer";
+        error = "can not connect with the digitizer. " + ConnectHint().utf8_string();
         return false;
     }
     bound = true;

@@ -1,5 +1,6 @@
 #include "gui/MainDialog.h"
 
+#include "app/ConnectHint.h"
 #include "app/Config.h"
 #include "app/LenscoreDelegate.h"
 #include "capture/FrameIntake.h"
@@ -77,7 +78,8 @@ void MainDialog::Connect()
     const bool previewing = camera.StartPreview(this, nullptr);
     if (!previewing) {
         wxMessageBox(Global::AppTitle + _(" can not connect with the digitizer!\nIt is either being used by another "
-                                          "application or is not connected."),
+                                          "application or is not connected.") +
+                         "\n\n" + ConnectHint(),
                      Global::AppTitle, wxOK | wxICON_WARNING);
     }
     bool answered = BoundedWait::Until([&camera] { return camera.IsBound(); }, kControllerWait, kPollInterval);

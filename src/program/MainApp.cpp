@@ -1,5 +1,6 @@
 #include "program/MainApp.h"
 
+#include "app/ConnectHint.h"
 #include "settings/AppPaths.h"
 #include "app/CaptureSession.h"
 #include "app/Config.h"
@@ -99,7 +100,7 @@ void MainApp::OpenServiceDialog()
 
 bool MainApp::FailToConnect()
 {
-    wxMessageBox(Global::AppTitle + _(" can not connect with the digitizer!"), Global::AppTitle,
+    wxMessageBox(Global::AppTitle + _(" can not connect with the digitizer!") + "\n\n" + ConnectHint(), Global::AppTitle,
                  wxOK | wxICON_EXCLAMATION);
     delete m_checker;
     m_checker = nullptr;

@@ -234,6 +234,8 @@ class MainWindowTest(kg.ProgramTestCase):
         app = self.run_kadrix(scenario={"film": {"loaded": 1}, "faults": {"unplug_at": 0}})
         texts = app.answer("OK", timeout=40)
         self.assertTrue(any("does not answer" in t or "can not connect" in t for t in texts), texts)
+        # A digitizer that cannot be opened comes with what to do about it.
+        self.assertTrue(all("udev rule" in t for t in texts if "can not connect" in t), texts)
         page = self.plan_page(app)
         self.assertTrue(app.is_checked(page["create"]))
         self.exit_and_wait(app)

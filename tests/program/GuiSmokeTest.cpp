@@ -110,6 +110,7 @@ protected:
             return;
         EXPECT_EQ(255, run.code) << run.err;
         EXPECT_NE(std::string::npos, run.err.find(" can not connect with the digitizer!")) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("udev rule")) << "the message says what to do: " << run.err;
         EXPECT_TRUE(log.find("GetLenscore() failed!") != std::string::npos ||
                     log.find("Could not find specified device!") != std::string::npos)
             << log;
