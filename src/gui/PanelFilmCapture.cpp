@@ -221,9 +221,7 @@ bool PanelFilmCapture::OpenPreview()
     overlay.SetEditing(false);
     owner.stopRequested.Set(false);
     camera.SetCaptureExposures(0, 0);
-    wxCommandEvent click(wxEVT_CHECKBOX, autoCheck->GetId());
-    click.SetInt(autoCheck->GetValue() ? 1 : 0);
-    OnAuto(click);
+    RefreshExposure();
     frameConfirmed = false;
     SetCaptureState(CaptureUiState::Ready);
     return true;
@@ -345,6 +343,13 @@ void PanelFilmCapture::SendExposure()
     Global::g_camera.SetEv(exposureLevel.load(), exposureAuto.load() ? 1 : 0);
 }
 
+void PanelFilmCapture::RefreshExposure()
+{
+    wxCommandEvent click(wxEVT_CHECKBOX, autoCheck->GetId());
+    click.SetInt(autoCheck->GetValue() ? 1 : 0);
+    OnAuto(click);
+}
+
 void PanelFilmCapture::OnAuto(wxCommandEvent&)
 {
     S().evBw = autoCheck->GetValue() ? 1 : 0;
@@ -397,7 +402,7 @@ void PanelFilmCapture::OnWhiteTone(wxCommandEvent&)
 
 void PanelFilmCapture::OnCalibration(wxCommandEvent&)
 {
-    // The calibration run is wired separately.
+    calibration.OnCalibration();
 }
 
 void PanelFilmCapture::MoveFilmBy(int direction)
@@ -642,7 +647,8 @@ bool PanelFilmCapture::PrepareCaptureFolder()
 bool PanelFilmCapture::StartCapture()
 {
     DiskPrompt prompt(this);
-    if (!CaptureDiskCheck::Passes(CaptureSession::FreeGiB(Global::g_plan.PlanFolder()), prompt))
+    if (!CaptureDiskCheck::Passes(CaptureSession::FreeGiB(Global::g_plan.PlanFolder()), prompt) ||
+        !calibration.EnsureCalibrated())
         return false;
     ProgramCaptureServices* services = Services();
     if (!services)
@@ -779,7 +785,9 @@ void PanelFilmCapture::OnElapsedTimer(wxTimerEvent&)
 
 void PanelFilmCapture::OnWatchTimer(wxTimerEvent&)
 {
-    // The calibration check is wired separately.
+    // A digitizer without a stored calibration is calibrated while the page is shown.
+    if (IsShownOnScreen())
+        calibration.EnsureCalibrated();
     if (!owner.captureRunning.Get()) {
         owner.diskLow.Set(false);
         TryReconnect();
