@@ -101,10 +101,11 @@ void CalibrationFlow::Calibration(const StoredCalibration& stored)
     const CalibrationRun::Outcome outcome = RunCalibration(run);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     CalibrationTimeLog(stored.TimeLogPath()).Write(CalibrationTimeLog::kTotalLabel, took.count());
-    if (Closing())
-        return;
-    TellOutcome(outcome, run);
+    // Before the messages: their loops run the brightness poll, which would take the
+    // slider's old value back over the exposure the run has set.
     page.RefreshExposure();
+    if (!Closing())
+        TellOutcome(outcome, run);
 }
 
 // A calibrated digitizer is asked first; an uncalibrated one is only told.

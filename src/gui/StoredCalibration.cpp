@@ -8,23 +8,13 @@
 #include <wx/log.h>
 
 #include <cstdio>
-#include <mutex>
 
+// The program registers every image handler at start.
 namespace {
-void EnsureTiffHandler()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_TIFF))
-            wxImage::AddHandler(new wxTIFFHandler);
-    });
-}
-
 bool Loads(const wxString& path, wxBitmapType type, wxImage& picture)
 {
     if (!wxFileName::FileExists(path))
         return false;
-    EnsureTiffHandler();
     wxLogNull quiet;  // a damaged file is a missing calibration, not an error box
     return picture.LoadFile(path, type) && picture.IsOk();
 }
@@ -60,7 +50,6 @@ bool StoredCalibration::SaveTiff(const wxImage& picture, const wxString& path)
 {
     if (!picture.IsOk())
         return false;
-    EnsureTiffHandler();
     const wxString temporary = path + ".tmp";
     bool saved = false;
     {
