@@ -193,6 +193,24 @@ class CalibrationTest(kg.ProgramTestCase):
 
         self.exit_and_wait(app)
 
+    def test_a_data_folder_that_takes_no_picture_fails_at_once(self):
+        # Folders stand where the uniform picture would be written under either name.
+        app = self.start_kadrix(scenario=NO_FILM, calibrated=False)
+        for name in (app.calibration_file("uniform"), app.data_file("uniform_KADRIX.tif")):
+            os.makedirs(name)
+        self.open_capture_page(app, "Reel")
+        started = time.monotonic()
+        result = self.calibrate(app, "OK", FORCED, "calibration-unwritable")
+        self.assertTrue(any("cannot be written" in t for t in result), result)
+        self.assertLess(time.monotonic() - started, 60, "no waiting for the time-out")
+        self.answer_seen(app, "OK", "cannot be written", shot="calibration-unwritable")
+        app.answer("OK", contains=FAILED)
+        self.assertIn((306, 1), commands_sent(app))
+        # A failure stops the forcing.
+        time.sleep(1)
+        self.assertEqual([], app.find_all("alert"))
+        self.exit_and_wait(app)
+
 
 if __name__ == "__main__":
     sys.exit(kg.main(__doc__))

@@ -108,6 +108,14 @@ def _xdotool(*args):
     subprocess.run(["xdotool", *map(str, args)], check=True, stdin=subprocess.DEVNULL, timeout=30)
 
 
+def _pointer():
+    """Where the pointer is, as (x, y)."""
+    out = subprocess.run(["xdotool", "getmouselocation", "--shell"], check=True, capture_output=True, text=True,
+                         stdin=subprocess.DEVNULL, timeout=30).stdout
+    place = dict(line.split("=", 1) for line in out.split())
+    return int(place["X"]), int(place["Y"])
+
+
 def send_close_request(window_id):
     """Asks an X window to close as a window manager's close box does (WM_DELETE_WINDOW)."""
     x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -381,7 +389,11 @@ class Kadrix:
         x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         if w <= 0 or h <= 0:
             raise GuiError(f"'{node.name}' has no area on the screen")
-        _xdotool("mousemove", "--sync", x + w // 2, y + h // 2)
+        target = (x + w // 2, y + h // 2)
+        # "--sync" waits for the pointer to move, which never comes when it is there already
+        # (two message boxes of one size in a row).
+        if _pointer() != target:
+            _xdotool("mousemove", "--sync", *target)
         _xdotool("click", "1")
 
     def click(self, role, name, index=0, root=None, timeout=DEFAULT_TIMEOUT):
