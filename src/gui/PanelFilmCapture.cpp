@@ -221,7 +221,9 @@ bool PanelFilmCapture::OpenPreview()
     overlay.SetEditing(false);
     owner.stopRequested.Set(false);
     camera.SetCaptureExposures(0, 0);
-    RefreshExposure();
+    wxCommandEvent click(wxEVT_CHECKBOX, autoCheck->GetId());
+    click.SetInt(autoCheck->GetValue() ? 1 : 0);
+    OnAuto(click);
     frameConfirmed = false;
     SetCaptureState(CaptureUiState::Ready);
     return true;
