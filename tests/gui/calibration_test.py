@@ -61,12 +61,17 @@ class CalibrationTest(kg.ProgramTestCase):
         """Answers the opening question, watches the progress dialog and waits for the
         result; returns the texts of the first box after the progress (result or error)."""
         self.answer_seen(app, start_button, start_text, shot=name + "-question")
-        app.find("label", "Calibration...", timeout=30)
-        self.shot(app, name + "-progress")
-        if close_meanwhile:
-            kg.send_close_request(app.window_id("Lumivue KX"))
-        return kg.wait_for("the first message after the start", lambda: next(
-            (app.texts_in(d) for d in app.find_all("alert")), None), timeout=120)
+
+        def message():
+            return next((texts for texts in map(app.texts_in, app.find_all("alert"))
+                         if not any(start_text in t for t in texts)), None)
+        # A short run may be over before the progress dialog is found.
+        kg.wait_for("the progress dialog", lambda: app.find_all("label", "Calibration...") or message(), timeout=60)
+        if app.find_all("label", "Calibration..."):
+            self.shot(app, name + "-progress")
+            if close_meanwhile:
+                kg.send_close_request(app.window_id("Lumivue KX"))
+        return kg.wait_for("the first message after the start", message, timeout=120)
 
     def assert_full_calibration(self, app, first_command):
         for name in ("uniform", "LSCTable"):
