@@ -464,13 +464,16 @@ void DigitizerModel::WriteSerial(int32_t code, int32_t value)
 
 void DigitizerModel::WriteCalibration(int32_t code, int32_t value)
 {
+    // Every command starts the step anew: a re-send after a failed result clears the
+    // bit until the new result is there.
     uint8_t bit = CalibrationBit(code);
-    if (value == 1) {
-        m_calibrationPending[bit] = kCalibrationStepMs;
-    } else {
-        m_calibrationPending.erase(bit);
-        m_calibrationBits &= uint8_t(~bit);
-    }
+    m_calibrationPending.erase(bit);
+    m_calibrationBits &= uint8_t(~bit);
+    if (value != 1)
+        return;
+    if (code == m_scenario.calibrationUnplug && !std::exchange(m_calibrationUnplugFired, true))
+        return UnplugLocked();
+    m_calibrationPending[bit] = kCalibrationStepMs;
 }
 
 void DigitizerModel::WriteScanMode(int32_t value)

@@ -172,6 +172,7 @@ private:
     bool m_powerPressed = false;
     bool m_updating = false;
     bool m_unplugFired = false, m_powerFired = false;  // scenario triggers used
+    bool m_calibrationUnplugFired = false;
     bool m_fireRemoval = false, m_fireArrival = false;  // raised, to fire after the lock
     int64_t m_captureMs = 0;
     uint32_t m_shots = 0;

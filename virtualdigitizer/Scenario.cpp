@@ -96,6 +96,8 @@ void ApplyFaults(Scenario& s, const std::string& key, const std::string& value)
             if (ParsePair(item, &frame, &exposure) && frame >= 0 && exposure >= 0 && exposure <= 2)
                 s.lost.insert({int(frame), int(exposure)});
         });
+    else if (key == "calibration_unplug")
+        ReadInt(value, &s.calibrationUnplug, 0, 0xFFFF);
     else if (key == "calibration")
         ForEachItem(value, [&](const std::string& item) {
             int64_t code = 0, result = 0;

@@ -33,6 +33,7 @@ struct Scenario {
     int unplugAt = -1;
     int powerAt = -1;
     std::map<int32_t, int32_t> calibration;  // command code : result code
+    int32_t calibrationUnplug = 0;           // unplugs when this calibration command starts (once)
     // [trace]
     std::string traceFile;
     // [drive] folder of the virtual drive in update mode (empty: VirtualDrive's default)

@@ -338,6 +338,13 @@ void PanelFilmCapture::SendExposure()
     Global::g_camera.SetEv(exposureLevel.load(), exposureAuto.load() ? 1 : 0);
 }
 
+void PanelFilmCapture::RefreshExposure()
+{
+    wxCommandEvent click(wxEVT_CHECKBOX, autoCheck->GetId());
+    click.SetInt(autoCheck->GetValue() ? 1 : 0);
+    OnAuto(click);
+}
+
 void PanelFilmCapture::OnAuto(wxCommandEvent&)
 {
     S().evBw = autoCheck->GetValue() ? 1 : 0;
@@ -390,7 +397,7 @@ void PanelFilmCapture::OnWhiteTone(wxCommandEvent&)
 
 void PanelFilmCapture::OnCalibration(wxCommandEvent&)
 {
-    // The calibration run is wired separately.
+    calibration.OnCalibration();
 }
 
 void PanelFilmCapture::MoveFilmBy(int direction)
@@ -637,7 +644,8 @@ bool PanelFilmCapture::PrepareCaptureFolder()
 bool PanelFilmCapture::StartCapture()
 {
     DiskPrompt prompt(this);
-    if (!CaptureDiskCheck::Passes(CaptureSession::FreeGiB(Global::g_plan.PlanFolder()), prompt))
+    if (!CaptureDiskCheck::Passes(CaptureSession::FreeGiB(Global::g_plan.PlanFolder()), prompt) ||
+        !calibration.EnsureCalibrated())
         return false;
     ProgramCaptureServices* services = Services();
     if (!services)
@@ -776,7 +784,9 @@ void PanelFilmCapture::OnElapsedTimer(wxTimerEvent&)
 
 void PanelFilmCapture::OnWatchTimer(wxTimerEvent&)
 {
-    // The calibration check is wired separately.
+    // A digitizer without a stored calibration is calibrated while the page is shown.
+    if (IsShownOnScreen())
+        calibration.EnsureCalibrated();
     if (!owner.captureRunning.Get()) {
         owner.diskLow.Set(false);
         TryReconnect();

@@ -11,6 +11,7 @@
 #include "app/CaptureDrops.h"
 #include "app/CaptureSession.h"
 #include "gui/BarThread.h"
+#include "gui/CalibrationFlow.h"
 #include "gui/CaptureUiState.h"
 #include "gui/CropOverlay.h"
 #include "gui/FilmCaptureOwner.h"
@@ -29,7 +30,8 @@ class wxDC;
 class PanelFilmCapture : public PanelFilmCaptureBase,
                          public IPanelEvents,
                          private FrameLocator::Digitizer,
-                         private BarThread::Host {
+                         private BarThread::Host,
+                         private CalibrationFlow::Page {
 public:
     static constexpr int kElapsedTimerId = 112;
     static constexpr int kBrightnessTimerId = 113;
@@ -91,6 +93,12 @@ private:
     void SendExposure() override;
     void WorkerStarted(const void* worker) override { workerThreads.Add(worker); }
     void WorkerEnded(const void* worker) override { workerThreads.Remove(worker); }
+    // CalibrationFlow::Page
+    wxWindow* Window() override { return this; }
+    void StopWatchTimer() override { watchTimer.Stop(); }
+    void StartWatchTimer() override { watchTimer.Start(100); }
+    void CancelSearch() override { locator.CancelSearch(); }
+    void RefreshExposure() override;
 
     void ApplyBrightness();
     void CountExposureChange();
@@ -141,4 +149,5 @@ private:
     wxTimer elapsedTimer;
     wxTimer brightnessTimer;
     wxTimer watchTimer;
+    CalibrationFlow calibration{*this};
 };

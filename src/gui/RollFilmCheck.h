@@ -1,6 +1,7 @@
 // Decides whether a roll of film is loaded before cleaning, from repeated reads of the
 // film bit: absent once the bit has not read 1 for 400 ms, present when that has not
-// happened within 800 ms. A failed read (-1) counts as no film.
+// happened within 800 ms. A failed read (-1) counts as no film. The calibration asks the
+// same of the film sensor with longer limits.
 #pragma once
 
 #include <chrono>
@@ -13,7 +14,11 @@ public:
 
     enum class Verdict { Pending, Absent, Present };
 
-    explicit RollFilmCheck(Clock::time_point start) : m_start(start), m_lastFilm(start) {}
+    explicit RollFilmCheck(Clock::time_point start, std::chrono::milliseconds filmGone = kFilmGone,
+                           std::chrono::milliseconds patience = kPatience)
+        : m_start(start), m_lastFilm(start), m_filmGone(filmGone), m_patience(patience)
+    {
+    }
 
     // One read of the film bit taken at `now`.
     Verdict Feed(int filmBit, Clock::time_point now);
@@ -21,4 +26,6 @@ public:
 private:
     Clock::time_point m_start;
     Clock::time_point m_lastFilm;
+    std::chrono::milliseconds m_filmGone;
+    std::chrono::milliseconds m_patience;
 };

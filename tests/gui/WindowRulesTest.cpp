@@ -49,10 +49,12 @@ TEST(CleaningStateTest, GivesUpAtTheTimeLimitAndOnDeviceLoss)
 
 // Feeds the film check one read every 10 ms from `bits` (the last value repeats) and
 // returns the verdict with the time it took.
-std::pair<RollFilmCheck::Verdict, std::chrono::milliseconds> RunFilmCheck(const std::vector<int>& bits)
+std::pair<RollFilmCheck::Verdict, std::chrono::milliseconds> RunFilmCheck(
+    const std::vector<int>& bits, std::chrono::milliseconds filmGone = RollFilmCheck::kFilmGone,
+    std::chrono::milliseconds patience = RollFilmCheck::kPatience)
 {
     const Clock::time_point t0 = Clock::now();
-    RollFilmCheck check(t0);
+    RollFilmCheck check(t0, filmGone, patience);
     for (size_t i = 0;; ++i) {
         const auto now = t0 + std::chrono::milliseconds(10 * i);
         const auto verdict = check.Feed(bits[std::min(i, bits.size() - 1)], now);
@@ -74,6 +76,19 @@ TEST(RollFilmCheckTest, FilmBitDecidesAfterItsTimes)
     const auto failing = RunFilmCheck({-1});  // a failed read counts as no film
     EXPECT_EQ(RollFilmCheck::Verdict::Absent, failing.first);
     EXPECT_EQ(410ms, failing.second);
+}
+
+TEST(RollFilmCheckTest, CalibrationGateLimits)
+{
+    // The calibration's empty gate: 800 ms without film within 1600 ms.
+    const auto loaded = RunFilmCheck({1}, 800ms, 1600ms);
+    EXPECT_EQ(RollFilmCheck::Verdict::Present, loaded.first);
+    EXPECT_EQ(1610ms, loaded.second);
+    std::vector<int> takenOut(70, 1);  // film for the first 700 ms
+    takenOut.push_back(0);
+    const auto empty = RunFilmCheck(takenOut, 800ms, 1600ms);
+    EXPECT_EQ(RollFilmCheck::Verdict::Absent, empty.first);
+    EXPECT_EQ(1500ms, empty.second);
 }
 
 TEST(BoundedWaitTest, EndsWhenDoneOrAtTheLimit)

@@ -95,6 +95,21 @@ INSTANTIATE_TEST_SUITE_P(Steps, CalibrationHandshake,
                                            CalibrationCase{0x0132, 0x04, 0}, CalibrationCase{0x0136, 0x08, 513}),
                          ParamName());
 
+// A re-send after a failed result clears the bit until the new answer, which carries
+// the result the control window chose over the scenario's.
+TEST_F(FaultTest, CalibrationResendWaitsForTheNewAnswer)
+{
+    OpenStreaming("[faults]\ncalibration = 0x0131:1025\n");
+    Write(0x0131, 1);
+    ASSERT_TRUE(NextTrailer([](const StatusTrailer& t) { return (t.calibration & 0x02) != 0; }));
+    EXPECT_EQ(1025, ReadValue(0x00FE));
+    m_model->SetCalibrationResult(513);
+    Write(0x0131, 1);
+    ASSERT_TRUE(NextTrailer([](const StatusTrailer& t) { return (t.calibration & 0x02) == 0; }));
+    ASSERT_TRUE(NextTrailer([](const StatusTrailer& t) { return (t.calibration & 0x02) != 0; }));
+    EXPECT_EQ(513, ReadValue(0x00FE));
+}
+
 TEST_F(FaultTest, PowerButtonAnswerNoKeepsTheDeviceYesUnplugsIt)
 {
     OpenStreaming();
@@ -161,6 +176,20 @@ TEST_F(FaultTest, ScenarioUnplugsAtAFrame)
     std::vector<StatusTrailer> stills = Stills(Trailers(m_frames.Frames()));
     ASSERT_FALSE(stills.empty());
     EXPECT_EQ(stills.back().frameNumber, 1);
+}
+
+TEST_F(FaultTest, ScenarioUnplugsWhenACalibrationCommandStarts)
+{
+    OpenStreaming("[faults]\ncalibration_unplug = 0x0132\n");
+    Write(0x0131, 1);
+    Write(0x0132, 0);
+    EXPECT_EQ(m_removals, 0) << "only the start of the named command";
+    Write(0x0132, 1);
+    ASSERT_TRUE(Eventually([&] { return m_removals == 1; }));
+    m_model->PlugIn();
+    EnterPrivateMode();
+    Write(0x0132, 1);
+    EXPECT_TRUE(m_model->Plugged()) << "once";
 }
 
 TEST_F(FaultTest, StopAndRestartAtAnyMoment)

@@ -24,6 +24,7 @@ import configparser
 import ctypes
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -107,6 +108,14 @@ def _xdotool(*args):
     subprocess.run(["xdotool", *map(str, args)], check=True, stdin=subprocess.DEVNULL, timeout=30)
 
 
+def _pointer():
+    """Where the pointer is, as (x, y)."""
+    out = subprocess.run(["xdotool", "getmouselocation", "--shell"], check=True, capture_output=True, text=True,
+                         stdin=subprocess.DEVNULL, timeout=30).stdout
+    place = dict(line.split("=", 1) for line in out.split())
+    return int(place["X"]), int(place["Y"])
+
+
 def send_close_request(window_id):
     """Asks an X window to close as a window manager's close box does (WM_DELETE_WINDOW)."""
     x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -149,10 +158,34 @@ def write_ini(path, sections):
         parser.write(out, space_around_delimiters=False)
 
 
-class Kadrix:
-    """One run of the program with its own home, settings folder and scenario."""
+DEFAULT_SERIAL = "KX2861000001"  # the virtual digitizer's unless its scenario names another
 
-    def __init__(self, build_dir, scenario=None, language_id=60, extra_args=(), keep_dir=None, fs_ini=None):
+
+def write_flat_tiff(path, width=16, height=12, level=200):
+    """An uncompressed 8-bit RGB TIFF of one grey level: a light source without fall-off."""
+    pixels = bytes([level]) * (width * height * 3)
+    tags = [(256, 3, 1, width), (257, 3, 1, height), (258, 3, 3, None), (259, 3, 1, 1), (262, 3, 1, 2),
+            (273, 4, 1, None), (277, 3, 1, 3), (278, 3, 1, height), (279, 4, 1, len(pixels))]
+    ifd_size = 2 + 12 * len(tags) + 4
+    bits_at = 8 + ifd_size
+    pixels_at = bits_at + 6
+    out = bytearray(b"II*\x00" + struct.pack("<I", 8) + struct.pack("<H", len(tags)))
+    for tag, kind, count, value in tags:
+        value = {258: bits_at, 273: pixels_at}.get(tag, value)
+        field = struct.pack("<HH", value, 0) if kind == 3 and count == 1 else struct.pack("<I", value)
+        out += struct.pack("<HHI", tag, kind, count) + field
+    out += struct.pack("<I", 0) + struct.pack("<HHH", 8, 8, 8) + pixels
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+class Kadrix:
+    """One run of the program with its own home, settings folder and scenario. With
+    `calibrated` (the default) the digitizer's calibration pictures are in the data folder,
+    as on a machine where it was calibrated once; `config` adds sections to config.ini."""
+
+    def __init__(self, build_dir, scenario=None, language_id=60, extra_args=(), keep_dir=None, calibrated=True,
+                 config=None, fs_ini=None):
         self.build_dir = build_dir
         self.dir = keep_dir or tempfile.mkdtemp(prefix="kadrix-gui-")
         self.home = os.path.join(self.dir, "home")
@@ -166,6 +199,8 @@ class Kadrix:
         self.app = None
         self.control_window_moved = False
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
+        self.calibrated = calibrated
+        self.config = config or {}
         self.fs_ini = fs_ini  # {section: {key: value}} over the build's "fs.ini"
 
     # ---- life cycle -----------------------------------------------------------------
@@ -180,8 +215,16 @@ class Kadrix:
 
     def start(self):
         os.makedirs(self.data_dir, exist_ok=True)
-        if self.language_id is not None:
-            write_ini(os.path.join(self.data_dir, "config.ini"), {"Config": {"LanguageID": self.language_id}})
+        if self.language_id is not None or self.config:
+            sections = dict(self.config)
+            if self.language_id is not None:
+                sections["Config"] = dict(sections.get("Config", {}), LanguageID=self.language_id)
+            write_ini(os.path.join(self.data_dir, "config.ini"), sections)
+        if self.calibrated:
+            for name in ("uniform", "LSCTable"):
+                picture = self.calibration_file(name)
+                if not os.path.exists(picture):
+                    write_flat_tiff(picture)
         args = [self.program()]
         if self.scenario is not None:
             sections = {name: dict(keys) for name, keys in self.scenario.items()}
@@ -240,6 +283,13 @@ class Kadrix:
 
     def remove_dir(self):
         shutil.rmtree(self.dir, ignore_errors=True)
+
+    def serial(self):
+        return ((self.scenario or {}).get("device") or {}).get("serial", DEFAULT_SERIAL)
+
+    def calibration_file(self, name, suffix=".tif"):
+        """A calibration file in the data folder: "uniform", "LSCTable" or "CalibTime"."""
+        return self.data_file(name + "_" + self.serial() + suffix)
 
     def data_file(self, name):
         return os.path.join(self.data_dir, name)
@@ -361,7 +411,11 @@ class Kadrix:
         x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         if w <= 0 or h <= 0:
             raise GuiError(f"'{node.name}' has no area on the screen")
-        _xdotool("mousemove", "--sync", x + w // 2, y + h // 2)
+        target = (x + w // 2, y + h // 2)
+        # "--sync" waits for the pointer to move, which never comes when it is there already
+        # (two message boxes of one size in a row).
+        if _pointer() != target:
+            _xdotool("mousemove", "--sync", *target)
         _xdotool("click", "1")
 
     def click(self, role, name, index=0, root=None, timeout=DEFAULT_TIMEOUT):
