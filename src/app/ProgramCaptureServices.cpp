@@ -107,7 +107,7 @@ int ProgramCaptureServices::SearchDpi()
 }
 
 void ProgramCaptureServices::AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region,
-                                          const ChannelHistograms& measured, bool recompute)
+                                          const RegionLevels& measured, bool recompute)
 {
     ::AutoContrast(pixels, width, height, region, measured, recompute);
 }

@@ -36,7 +36,7 @@ public:
     wxRect SearchBand() override;
     wxRect SearchArea(const wxImage& still) override;
     int SearchDpi() override;
-    void AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region, const ChannelHistograms& measured,
+    void AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region, const RegionLevels& measured,
                       bool recompute) override;
     wxString PlanName() override;
     int DirCounter() override;

@@ -7,9 +7,6 @@
 
 #include "capture/IPString.h"
 
-// One histogram of levels per channel.
-using ChannelHistograms = std::array<std::array<uint32_t, 256>, 3>;
-
 class CIP_RawImg {
 public:
     CIP_RawImg() = default;
@@ -31,7 +28,7 @@ public:
     int height = 0;
     int bits = 8;
     int channels = 3;
-    ChannelHistograms histograms{};
+    std::array<std::array<uint32_t, 256>, 3> histograms{};
     long pixelCount = 0;  // of the region last measured
     IPString name;
 };

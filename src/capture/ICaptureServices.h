@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "capture/CIP_RawImg.h"
+#include "capture/RegionLevels.h"
 
 #include <wx/gdicmn.h>
 #include <wx/image.h>
@@ -28,9 +28,9 @@ public:
     virtual wxRect SearchArea(const wxImage& still) { return wxRect(0, 0, still.GetWidth(), still.GetHeight()); }
     virtual int SearchDpi() = 0;
     // Auto contrast over region (x, y, width, height) of an 8-bit RGB picture, in place;
-    // measured holds the region's histograms.
+    // measured holds the region's levels.
     virtual void AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region,
-                              const ChannelHistograms& measured, bool recompute) = 0;
+                              const RegionLevels& measured, bool recompute) = 0;
 
     virtual wxString PlanName() = 0;
     virtual int FrameCounter() = 0;

@@ -1,7 +1,7 @@
 #include "capture/QueueCaptureThread.h"
 
 #include "settings/AppPaths.h"
-#include "capture/CIP_ImageProcess.h"
+#include "capture/RegionLevels.h"
 #include "capture/DiagnosticFiles.h"
 #include "capture/StillText.h"
 #include "capture/FrameIntake.h"
@@ -383,23 +383,18 @@ void QueueCaptureThread::ApplyAutoContrast(wxImage& picture, const wxRect& regio
             return;
     }
     // The mean level of the region decides whether the level tables are rebuilt; one
-    // pass gives it and the histograms the tables are built from.
+    // pass gives it and the levels the tables are built from.
     uint8_t* pixels = picture.GetData();
     const int width = picture.GetWidth();
-    ChannelHistograms histograms;
-    CIP_ImageProcess::Measure(pixels, width, region.x, region.y, region.GetRight() + 1, region.GetBottom() + 1,
-                              histograms);
-    double sums[3] = {0, 0, 0};  // whole numbers far below 2^53: exact in any order
-    for (size_t c = 0; c < 3; ++c) {
-        uint64_t sum = 0;
-        for (size_t v = 0; v < 256; ++v)
-            sum += v * histograms[c][v];
-        sums[c] = static_cast<double>(sum);
-    }
+    const RegionLevels levels =
+        RegionLevels::Measure(pixels, width, region.x, region.y, region.GetRight() + 1, region.GetBottom() + 1);
+    // Whole numbers far below 2^53: the same doubles as summed row by row.
+    const double sums[3] = {static_cast<double>(levels.sums[0]), static_cast<double>(levels.sums[1]),
+                            static_cast<double>(levels.sums[2])};
     const double count = static_cast<double>(region.width) * region.height;
     const int mean = static_cast<int>((sums[0] / count + sums[1] / count + sums[2] / count) / 3.0);
     const bool recompute = lastMean < 0 || mean > lastMean + kMeanTolerance || mean < lastMean - kMeanTolerance;
-    services.AutoContrast(pixels, width, picture.GetHeight(), region, histograms, recompute);
+    services.AutoContrast(pixels, width, picture.GetHeight(), region, levels, recompute);
     if (recompute)
         lastMean = mean;
 }

@@ -6,6 +6,7 @@
 #include "capture/CIP_ImageProcess.h"
 #include "capture/ImageAdjustments.h"
 #include "capture/ImageOps.h"
+#include "capture/RegionLevels.h"
 #include "capture/ShadingLookup.h"
 #include "settings/Settings.h"
 #include "TempDir.h"
@@ -170,6 +171,62 @@ TEST(AutoContrastTest, StretchesTheRegionWithOneTableForAllChannels)
     ASSERT_TRUE(AutoContrast(again.data(), w, h, wxRect(0, 0, 1, 1), false));  // the shared processor: tables 0
     EXPECT_EQ(again[0], 0);
     EXPECT_EQ(again[3], 239);
+}
+
+// Rows long enough for the vector blocks and their remainders: the measured levels are
+// those of the region, and the stretch from them is the one the histograms give, sample by
+// sample through the table, nothing outside the region touched.
+TEST(AutoContrastTest, MeasuredLevelsGiveTheStretchOfTheHistograms)
+{
+    const int w = 150, h = 7;
+    const wxRect region(3, 1, 137, 5);
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 3);
+    uint32_t seed = 99;
+    for (uint8_t& v : pixels)
+        v = static_cast<uint8_t>(40 + ((seed = seed * 1103515245u + 12345u) >> 16) % 150);
+    pixels[(2 * w + 50) * 3 + 1] = 20;   // green lowest, inside
+    pixels[(4 * w + 139) * 3 + 2] = 230; // blue highest, in the last column of the region
+    pixels[(0 * w + 60) * 3] = 2;        // outside: the row above
+    pixels[(3 * w + 140) * 3] = 250;     // outside: the column after
+
+    const RegionLevels levels = RegionLevels::Measure(pixels.data(), w, region.x, region.y, region.GetRight() + 1,
+                                                      region.GetBottom() + 1);
+    RegionLevels expected;
+    for (int y = region.y; y <= region.GetBottom(); ++y)
+        for (int x = region.x; x <= region.GetRight(); ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int v = pixels[(static_cast<size_t>(y) * w + x) * 3 + c];
+                expected.lowest[c] = std::min(expected.lowest[c], v);
+                expected.highest[c] = std::max(expected.highest[c], v);
+                expected.sums[c] += static_cast<uint64_t>(v);
+            }
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(levels.lowest[c], expected.lowest[c]) << c;
+        EXPECT_EQ(levels.highest[c], expected.highest[c]) << c;
+        EXPECT_EQ(levels.sums[c], expected.sums[c]) << c;
+    }
+    EXPECT_EQ(levels.lowest[1], 20);
+    EXPECT_EQ(levels.highest[2], 230);
+    EXPECT_EQ(RegionLevels::Measure(pixels.data(), w, 5, 2, 5, 6).highest[0], -1);  // no pixels
+
+    CIP_ImageProcess fromHistograms, fromLevels;
+    std::vector<uint8_t> a = pixels, b = pixels;
+    ASSERT_TRUE(fromHistograms.AutoContrast(a.data(), w, h, region.x, region.y, region.GetRight() + 1,
+                                            region.GetBottom() + 1, true));
+    ASSERT_TRUE(fromLevels.AutoContrast(b.data(), w, h, region.x, region.y, region.GetRight() + 1,
+                                        region.GetBottom() + 1, levels, true));
+    EXPECT_EQ(fromLevels.LowPoint(), 21);
+    EXPECT_EQ(fromLevels.HighPoint(), 229);
+    EXPECT_EQ(fromLevels.Table(0), fromHistograms.Table(0));
+    std::vector<uint8_t> stretched = pixels;
+    for (int y = region.y; y <= region.GetBottom(); ++y)
+        for (int x = region.x; x <= region.GetRight(); ++x)
+            for (int c = 0; c < 3; ++c) {
+                uint8_t& v = stretched[(static_cast<size_t>(y) * w + x) * 3 + c];
+                v = static_cast<uint8_t>(fromHistograms.Table(c)[v]);
+            }
+    EXPECT_EQ(a, stretched);
+    EXPECT_EQ(b, stretched);
 }
 
 namespace {
