@@ -1,5 +1,7 @@
 #include "image/STImage.h"
 
+#include "image/ColumnBlend.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -341,51 +343,6 @@ void STImage::Paste(int x, int y, const STImage& src)
 
 namespace {
 
-// Source columns of every output column, in samples, with the column weight.
-struct ResizeColumns {
-    std::vector<int32_t> left, right;
-    std::vector<uint32_t> weight;
-};
-
-ResizeColumns ColumnTable(int srcWidth, int dstWidth, int channels)
-{
-    const int stepX = static_cast<int>(static_cast<double>(srcWidth) / dstWidth * 100);
-    const int limitX = (srcWidth - 1) * 100;
-    ResizeColumns table;
-    int sx = 0;
-    for (int j = 0; j < dstWidth; ++j, sx += stepX) {
-        const int x0 = std::clamp(sx / 100 * 100, 0, limitX);
-        const int x1 = std::clamp(sx / 100 * 100 + 100, 0, limitX);
-        table.left.push_back(x0 / 100 * channels);
-        table.right.push_back(x1 / 100 * channels);
-        table.weight.push_back(static_cast<uint32_t>(sx % 100));
-    }
-    return table;
-}
-
-// One source row blended horizontally: P(x0) * (100 - fx) + P(x1) * fx for every output sample.
-template <typename Sample, int Channels>
-void BlendRowOf(const Sample* row, const ResizeColumns& columns, int channels, uint32_t* o)
-{
-    const int ch = Channels > 0 ? Channels : channels;
-    for (size_t j = 0; j < columns.left.size(); ++j) {
-        const Sample* a = row + columns.left[j];
-        const Sample* b = row + columns.right[j];
-        const uint32_t fx = columns.weight[j];
-        for (int c = 0; c < ch; ++c)
-            *o++ = static_cast<uint32_t>(a[c]) * (100 - fx) + static_cast<uint32_t>(b[c]) * fx;
-    }
-}
-
-template <typename Sample>
-void BlendRow(const Sample* row, const ResizeColumns& columns, int channels, std::vector<uint32_t>& out)
-{
-    if (channels == 3)
-        BlendRowOf<Sample, 3>(row, columns, channels, out.data());
-    else
-        BlendRowOf<Sample, 0>(row, columns, channels, out.data());
-}
-
 // Bilinear in hundredths of a source pixel. The horizontal blends of a source row are
 // exact integers, kept for the next output row, so the result equals the direct formula
 // ((P00 (100 - fx) + P10 fx) (100 - fy) + (P01 (100 - fx) + P11 fx) fy) / 10000.
@@ -395,7 +352,7 @@ void ResizeSamples(const STImage& src, STImage& dst)
     const int stepY = static_cast<int>(static_cast<double>(src.height) / dst.height * 100);
     const int limitY = (src.height - 1) * 100;
     const int ch = src.channels;
-    const ResizeColumns columns = ColumnTable(src.width, dst.width, ch);
+    const ColumnBlend columns(src.width, dst.width, ch);
     const size_t rowSamples = static_cast<size_t>(dst.width) * static_cast<size_t>(ch);
     const auto sourceRow = [&](int y) {
         return reinterpret_cast<const Sample*>(src.data) + static_cast<size_t>(y / 100) * src.width * ch;
@@ -411,11 +368,11 @@ void ResizeSamples(const STImage& src, STImage& dst)
             if (y0 == bottomRow)
                 top.swap(bottom), bottomRow = -1;
             else
-                BlendRow(sourceRow(y0), columns, ch, top);
+                columns.Row(sourceRow(y0), top.data());
             topRow = y0;
         }
         if (y1 != bottomRow) {
-            BlendRow(sourceRow(y1), columns, ch, bottom);
+            columns.Row(sourceRow(y1), bottom.data());
             bottomRow = y1;
         }
         const uint32_t fy = static_cast<uint32_t>(sy % 100);
