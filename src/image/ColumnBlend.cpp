@@ -23,11 +23,11 @@ ColumnBlend::ColumnBlend(int srcWidth, int dstWidth, int channels)
     // Blocks while the eight samples' sources fit into 16 bytes inside the row.
     const int rowSamples = srcWidth * channels;
     for (size_t k = 0; k + 8 <= m_left.size(); k += 8) {
+        const auto first = static_cast<long>(k);
         Block block{};
-        block.base = m_left[k];
-        const int last = *std::max_element(m_right.begin() + static_cast<long>(k), m_right.begin() + static_cast<long>(k) + 8);
-        if (last - block.base >= 16 || block.base + 16 > rowSamples ||
-            *std::min_element(m_left.begin() + static_cast<long>(k), m_left.begin() + static_cast<long>(k) + 8) < block.base)
+        block.base = *std::min_element(m_left.begin() + first, m_left.begin() + first + 8);
+        const int last = *std::max_element(m_right.begin() + first, m_right.begin() + first + 8);
+        if (last - block.base >= 16 || block.base + 16 > rowSamples)
             break;
         for (size_t q = 0; q < 8; ++q) {
             block.left[2 * q] = static_cast<uint8_t>(m_left[k + q] - block.base);

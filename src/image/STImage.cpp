@@ -343,6 +343,43 @@ void STImage::Paste(int x, int y, const STImage& src)
 
 namespace {
 
+// Two rows of horizontal blends into one row of 8-bit samples. The sums stay below
+// 2 550 001, where (x + 0.5) / 10000 in float truncates exactly like the integer division
+// (checked over the whole range) and vectorises far better; signed conversions, which the
+// vector units have. Once for any x86-64 and once with AVX2, chosen at run time.
+inline __attribute__((always_inline)) void BlendRowsBody(const uint32_t* t, const uint32_t* b, uint32_t fy,
+                                                         uint8_t* out, size_t n)
+{
+    for (size_t k = 0; k < n; ++k)
+        out[k] = static_cast<uint8_t>(static_cast<int32_t>(
+            (static_cast<float>(static_cast<int32_t>(t[k] * (100 - fy) + b[k] * fy)) + 0.5f) * 0.0001f));
+}
+
+void BlendRowsPlain(const uint32_t* t, const uint32_t* b, uint32_t fy, uint8_t* out, size_t n)
+{
+    BlendRowsBody(t, b, fy, out, n);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void BlendRowsAvx2(const uint32_t* t, const uint32_t* b, uint32_t fy, uint8_t* out,
+                                                   size_t n)
+{
+    BlendRowsBody(t, b, fy, out, n);
+}
+#endif
+
+void BlendRows(const uint32_t* t, const uint32_t* b, uint32_t fy, uint8_t* out, size_t n)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        BlendRowsAvx2(t, b, fy, out, n);
+        return;
+    }
+#endif
+    BlendRowsPlain(t, b, fy, out, n);
+}
+
 // Bilinear in hundredths of a source pixel. The horizontal blends of a source row are
 // exact integers, kept for the next output row, so the result equals the direct formula
 // ((P00 (100 - fx) + P10 fx) (100 - fy) + (P01 (100 - fx) + P11 fx) fy) / 10000.
@@ -379,12 +416,7 @@ void ResizeSamples(const STImage& src, STImage& dst)
         const uint32_t* t = top.data();
         const uint32_t* b = bottom.data();
         if constexpr (sizeof(Sample) == 1) {
-            // 8-bit sums stay below 2 550 001, where (x + 0.5) / 10000 in float truncates
-            // exactly like the integer division (checked over the whole range) and
-            // vectorises far better.
-            for (size_t k = 0; k < rowSamples; ++k)
-                out[k] = static_cast<Sample>(
-                    static_cast<uint32_t>((static_cast<float>(t[k] * (100 - fy) + b[k] * fy) + 0.5f) * 0.0001f));
+            BlendRows(t, b, fy, out, rowSamples);
         } else {
             for (size_t k = 0; k < rowSamples; ++k)
                 out[k] = static_cast<Sample>((t[k] * (100 - fy) + b[k] * fy) / 10000u);
