@@ -16,6 +16,7 @@
 #include "capture/FrameIntake.h"
 #include "capture/ImageAdjustments.h"
 #include "capture/ROISearchDelegate.h"
+#include "capture/RegionLevels.h"
 #include "capture/StillRecord.h"
 #include "image/STImage.h"
 #include "settings/Settings.h"
@@ -87,7 +88,8 @@ struct SavePath {
         wxRect a, b;
         search.SearchROIs(record.StillIn(search.ReadArea(*work)), a, b, false);
         wxImage frame = record.SourceIn(crop).GetSubImage(crop);
-        AutoContrast(frame.GetData(), kFrameW, kFrameH, wxRect(0, 0, kFrameW, kFrameH), true);
+        const RegionLevels levels = RegionLevels::Measure(frame.GetData(), kFrameW, 0, 0, kFrameW, kFrameH);
+        AutoContrast(frame.GetData(), kFrameW, kFrameH, wxRect(0, 0, kFrameW, kFrameH), levels, true);
         return SaveImageJpeg(frame, dir.File("frame.jpg"), kQuality, comment);
     }
 
@@ -155,6 +157,24 @@ void BM_ShadingOnly(benchmark::State& state)
     Global::g_settings.debugWb = 1;
 }
 BENCHMARK(BM_ShadingOnly)->Unit(benchmark::kMillisecond);
+
+// Auto contrast of the crop as the capture worker runs it: the levels measured, the table
+// rebuilt and applied.
+void BM_AutoContrastCrop(benchmark::State& state)
+{
+    SyntheticFilm film = MakeStill();
+    const wxImage crop = ToImage(film).GetSubImage(wxRect(391, kStillH / 2 - 430, kFrameW, kFrameH));
+    wxImage work = crop.Copy();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(crop.GetData(), crop.GetData() + kFrameW * kFrameH * 3, work.GetData());
+        state.ResumeTiming();
+        const RegionLevels levels = RegionLevels::Measure(work.GetData(), kFrameW, 0, 0, kFrameW, kFrameH);
+        benchmark::DoNotOptimize(
+            AutoContrast(work.GetData(), kFrameW, kFrameH, wxRect(0, 0, kFrameW, kFrameH), levels, true));
+    }
+}
+BENCHMARK(BM_AutoContrastCrop)->Unit(benchmark::kMillisecond);
 
 // libjpeg-turbo alone writing the same 1182 x 868 picture to a file.
 void BM_LibjpegEncodeOnly(benchmark::State& state)

@@ -106,9 +106,10 @@ int ProgramCaptureServices::SearchDpi()
     return Global::g_roiSearch.GetSearchDpi();
 }
 
-void ProgramCaptureServices::AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region, bool recompute)
+void ProgramCaptureServices::AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region,
+                                          const RegionLevels& measured, bool recompute)
 {
-    ::AutoContrast(pixels, width, height, region, recompute);
+    ::AutoContrast(pixels, width, height, region, measured, recompute);
 }
 
 wxString ProgramCaptureServices::PlanName()

@@ -36,7 +36,8 @@ public:
     wxRect SearchBand() override;
     wxRect SearchArea(const wxImage& still) override;
     int SearchDpi() override;
-    void AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region, bool recompute) override;
+    void AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region, const RegionLevels& measured,
+                      bool recompute) override;
     wxString PlanName() override;
     int DirCounter() override;
     void CommitFrame() override;

@@ -2,11 +2,67 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "capture/ImageOps.h"
 
 namespace Global {
 CIP_ImageProcess g_imageProcess;
 }
+
+namespace {
+
+// Samples from..bytes - 1 of a row, each through its channel's table.
+void LookUpSamples(uint8_t* p, int from, int bytes, const uint8_t tables[3][256])
+{
+    for (int i = from; i < bytes; ++i)
+        p[i] = tables[i % 3][p[i]];
+}
+
+#if defined(__x86_64__)
+
+// 32 samples at a time through one table: sixteen 16-entry shuffles, each kept where the
+// sample's high nibble selects it. Returns the samples done.
+__attribute__((target("avx2"))) int LookUpAvx2(uint8_t* p, int bytes, const uint8_t table[256])
+{
+    __m256i parts[16];
+    for (int k = 0; k < 16; ++k)
+        parts[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k)));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    int i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i low = _mm256_and_si256(x, nibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+        __m256i out = _mm256_setzero_si256();
+        for (int k = 0; k < 16; ++k)
+            out = _mm256_or_si256(out, _mm256_and_si256(_mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(k))),
+                                                        _mm256_shuffle_epi8(parts[k], low)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), out);
+    }
+    return i;
+}
+
+#endif
+
+// Samples 0 .. as far as the vector blocks reach, all through one table.
+int LookUpBlocks(uint8_t* p, int bytes, const uint8_t table[256])
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return LookUpAvx2(p, bytes, table);
+#else
+    (void)p;
+    (void)bytes;
+    (void)table;
+#endif
+    return 0;
+}
+
+}  // namespace
 
 void CIP_ImageProcess::SetRegion(int x0, int y0, int x1, int y1)
 {
@@ -45,18 +101,32 @@ int CIP_ImageProcess::ComputeContrastTable(const CIP_RawImg& picture)
 {
     if (picture.channels != 3)
         return ImageOps::kWrongChannelCount;
-    int low = 256;
-    int high = -1;
-    for (const auto& h : picture.histograms) {
+    RegionLevels levels;
+    for (size_t c = 0; c < 3; ++c) {
+        const auto& h = picture.histograms[c];
         const auto lowest = std::find_if(h.begin(), h.end(), [](uint32_t n) { return n > 0; });
         if (lowest == h.end())
             continue;
         const auto highest = std::find_if(h.rbegin(), h.rend(), [](uint32_t n) { return n > 0; });
-        low = std::min(low, static_cast<int>(lowest - h.begin()) + 1);
-        high = std::max(high, static_cast<int>(h.rend() - highest) - 2);
+        levels.lowest[c] = static_cast<int>(lowest - h.begin());
+        levels.highest[c] = static_cast<int>(h.rend() - highest) - 1;
+    }
+    ComputeContrastTable(levels);
+    return ImageOps::kOk;
+}
+
+void CIP_ImageProcess::ComputeContrastTable(const RegionLevels& levels)
+{
+    int low = 256;
+    int high = -1;
+    for (int c = 0; c < 3; ++c) {
+        if (levels.highest[c] < 0)
+            continue;
+        low = std::min(low, levels.lowest[c] + 1);
+        high = std::max(high, levels.highest[c] - 1);
     }
     if (low >= high)
-        return ImageOps::kOk;
+        return;
     m_low = low;
     m_high = high;
     std::array<uint16_t, 256> table{};
@@ -70,7 +140,6 @@ int CIP_ImageProcess::ComputeContrastTable(const CIP_RawImg& picture)
             table[static_cast<size_t>(v)] = 255;
     }
     m_tables.fill(table);
-    return ImageOps::kOk;
 }
 
 int CIP_ImageProcess::ApplyContrastTable(CIP_RawImg& picture) const
@@ -78,11 +147,18 @@ int CIP_ImageProcess::ApplyContrastTable(CIP_RawImg& picture) const
     if (!picture.IsComplete())
         return ImageOps::kApplyPictureIncomplete;
     const Region r = ClippedRegion(picture);
+    if (r.x1 <= r.x0)
+        return ImageOps::kOk;
+    uint8_t tables[3][256];
+    for (size_t c = 0; c < 3; ++c)
+        for (size_t v = 0; v < 256; ++v)
+            tables[c][v] = static_cast<uint8_t>(m_tables[c][v]);
+    const bool oneTable = m_tables[0] == m_tables[1] && m_tables[0] == m_tables[2];
+    const int bytes = (r.x1 - r.x0) * 3;
     for (int y = r.y0; y < r.y1; ++y) {
         uint8_t* p = picture.data + (static_cast<size_t>(y) * picture.width + r.x0) * 3;
-        for (int x = r.x0; x < r.x1; ++x, p += 3)
-            for (int c = 0; c < 3; ++c)
-                p[c] = static_cast<uint8_t>(m_tables[static_cast<size_t>(c)][p[c]]);
+        const int done = oneTable ? LookUpBlocks(p, bytes, tables[0]) : 0;
+        LookUpSamples(p, done, bytes, tables);
     }
     return ImageOps::kOk;
 }
@@ -100,8 +176,26 @@ bool CIP_ImageProcess::AutoContrast(uint8_t* pixels, int width, int height, int 
     return true;
 }
 
+bool CIP_ImageProcess::AutoContrast(uint8_t* pixels, int width, int height, int x0, int y0, int x1, int y1,
+                                    const RegionLevels& measured, bool recompute)
+{
+    CIP_RawImg picture(pixels, width, height);
+    SetRegion(x0, y0, x1, y1);
+    if (recompute)
+        ComputeContrastTable(measured);
+    ApplyContrastTable(picture);
+    return true;
+}
+
 bool AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region, bool recompute)
 {
     return Global::g_imageProcess.AutoContrast(pixels, width, height, region.x, region.y, region.GetRight() + 1,
                                                region.GetBottom() + 1, recompute);
+}
+
+bool AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region, const RegionLevels& measured,
+                  bool recompute)
+{
+    return Global::g_imageProcess.AutoContrast(pixels, width, height, region.x, region.y, region.GetRight() + 1,
+                                               region.GetBottom() + 1, measured, recompute);
 }

@@ -11,6 +11,7 @@
 
 #include "capture/CIP_RawImg.h"
 #include "capture/IPString.h"
+#include "capture/RegionLevels.h"
 
 class CIP_ImageProcess {
 public:
@@ -25,8 +26,13 @@ public:
     // point: one below the highest (largest over the channels). A flat region keeps the
     // previous tables.
     int ComputeContrastTable(const CIP_RawImg& picture);
+    // The same from the lowest and highest levels of each channel.
+    void ComputeContrastTable(const RegionLevels& levels);
     int ApplyContrastTable(CIP_RawImg& picture) const;
     bool AutoContrast(uint8_t* pixels, int width, int height, int x0, int y0, int x1, int y1, bool recompute);
+    // The same with the region's levels measured already.
+    bool AutoContrast(uint8_t* pixels, int width, int height, int x0, int y0, int x1, int y1,
+                      const RegionLevels& measured, bool recompute);
 
     const std::array<uint16_t, 256>& Table(int channel) const { return m_tables[static_cast<size_t>(channel)]; }
     int LowPoint() const { return m_low; }
@@ -47,6 +53,9 @@ private:
 
 // The capture worker's entry: region (x, y, width, height) of an 8-bit RGB picture.
 bool AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region, bool recompute);
+// The same with the region's levels measured already.
+bool AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region, const RegionLevels& measured,
+                  bool recompute);
 
 namespace Global {
 extern CIP_ImageProcess g_imageProcess;

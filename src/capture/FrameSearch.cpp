@@ -1,6 +1,7 @@
 #include "capture/FrameSearch.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace {
@@ -103,8 +104,12 @@ void FrameSearch::NormaliseLuma()
     const auto [lo, hi] = std::minmax_element(m_luma.begin(), m_luma.end());
     const int min = *lo;
     const int range = std::max(*hi - min, 1);
+    // Luma is 0 .. 255: one division per level instead of one per sample.
+    std::array<int, 256> stretched{};
+    for (int v = min; v <= *hi; ++v)
+        stretched[static_cast<size_t>(v)] = (v - min) * 255 / range;
     for (int& v : m_luma)
-        v = (v - min) * 255 / range;
+        v = stretched[static_cast<size_t>(v)];
 }
 
 void FrameSearch::BuildGradient()

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+
+#include "capture/RegionLevels.h"
+
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/string.h>
@@ -24,8 +27,10 @@ public:
     // The part of the still SearchROIs reads; all of it unless the search says less.
     virtual wxRect SearchArea(const wxImage& still) { return wxRect(0, 0, still.GetWidth(), still.GetHeight()); }
     virtual int SearchDpi() = 0;
-    // Auto contrast over region (x, y, width, height) of an 8-bit RGB picture, in place.
-    virtual void AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region, bool recompute) = 0;
+    // Auto contrast over region (x, y, width, height) of an 8-bit RGB picture, in place;
+    // measured holds the region's levels.
+    virtual void AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region,
+                              const RegionLevels& measured, bool recompute) = 0;
 
     virtual wxString PlanName() = 0;
     virtual int FrameCounter() = 0;

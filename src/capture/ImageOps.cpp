@@ -1,13 +1,11 @@
 #include "capture/ImageOps.h"
 
+#include "capture/ShadingLookup.h"
+
 #include <algorithm>
 #include <cstdint>
 
 namespace {
-
-constexpr int kDarkLimit = 100;
-constexpr int kBrightLimit = 235;
-constexpr float kBrightFloor = 0.2f;
 
 struct Window {
     int x0, y0, x1, y1;  // x1, y1 excluded
@@ -20,16 +18,6 @@ Window WindowOf(const ShadingParams& params, int width, int height)
     return Window{std::clamp(params.windowX, 0, width), std::clamp(params.windowY, 0, height),
                   std::clamp(params.windowX + params.windowWidth, 0, width),
                   std::clamp(params.windowY + params.windowHeight, 0, height)};
-}
-
-// Strength of the correction by the pixel's mean level.
-float Strength(int level, bool fullCorrection)
-{
-    if (level >= kBrightLimit)
-        return fullCorrection ? 1.0f : std::clamp(1.0f - level / 255.0f, kBrightFloor, 1.0f);
-    if (level > 0 && level <= kDarkLimit)
-        return std::clamp(level / 100.0f, 0.0f, 1.0f);
-    return 1.0f;
 }
 
 // Mean level of the window, summed per channel with the overflow counting that keeps
@@ -52,117 +40,6 @@ int MeanLevel(const CIP_RawImg& picture, const Window& w)
     }
     return static_cast<int>((sums[0] + sums[1] + sums[2]) / (3 * n) + overflow / 3);
 }
-
-// e = 1000 - s (1000 - k); new value = (int)(e v / 1000), limited to 0 .. 255. Plain
-// float arrays, so the compiler makes vector code with the same single-precision
-// results as sample by sample.
-// Then the white-balance gain of the sample's channel: min(255, trunc(v x gain)), as the
-// colour matrix does it (a gain of 1 leaves v as it is).
-inline __attribute__((always_inline)) void ShadeSamplesBody(const float* s, const float* gap, const float* value,
-                                                            const float* gain, uint8_t* out, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        const float e = 1000.0f - s[i] * gap[i];
-        int v = static_cast<int>(e * value[i] / 1000.0f);
-        v = v < 0 ? 0 : (v > 255 ? 255 : v);
-        const float balanced = static_cast<float>(v) * gain[i];
-        const float limited = balanced < 0.0f ? 0.0f : (balanced > 255.0f ? 255.0f : balanced);
-        out[i] = static_cast<uint8_t>(static_cast<int>(limited));
-    }
-}
-
-// The gain gap (1000 - k) and the value of every sample as floats.
-inline __attribute__((always_inline)) void LookUpSamplesBody(const float* gapOf, const uint8_t* levels,
-                                                             const uint8_t* pixels, float* gap, float* value,
-                                                             size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        gap[i] = gapOf[levels[i]];
-        value[i] = pixels[i];
-    }
-}
-
-// Each body once for any x86-64 and once with AVX2, chosen at run time. (Chosen by a
-// plain test rather than an ifunc resolver, which runs before the sanitizers' runtime.)
-void ShadeSamplesPlain(const float* s, const float* gap, const float* value, const float* gain, uint8_t* out,
-                       size_t n)
-{
-    ShadeSamplesBody(s, gap, value, gain, out, n);
-}
-
-__attribute__((target("avx2"))) void ShadeSamplesAvx2(const float* s, const float* gap, const float* value,
-                                                      const float* gain, uint8_t* out, size_t n)
-{
-    ShadeSamplesBody(s, gap, value, gain, out, n);
-}
-
-void LookUpSamplesPlain(const float* gapOf, const uint8_t* levels, const uint8_t* pixels, float* gap, float* value,
-                        size_t n)
-{
-    LookUpSamplesBody(gapOf, levels, pixels, gap, value, n);
-}
-
-__attribute__((target("avx2"))) void LookUpSamplesAvx2(const float* gapOf, const uint8_t* levels,
-                                                       const uint8_t* pixels, float* gap, float* value, size_t n)
-{
-    LookUpSamplesBody(gapOf, levels, pixels, gap, value, n);
-}
-
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
-void ShadeSamples(const float* s, const float* gap, const float* value, const float* gain, uint8_t* out, size_t n)
-{
-    (HasAvx2() ? ShadeSamplesAvx2 : ShadeSamplesPlain)(s, gap, value, gain, out, n);
-}
-
-void LookUpSamples(const float* gapOf, const uint8_t* levels, const uint8_t* pixels, float* gap, float* value,
-                   size_t n)
-{
-    (HasAvx2() ? LookUpSamplesAvx2 : LookUpSamplesPlain)(gapOf, levels, pixels, gap, value, n);
-}
-
-// One row of the shading correction: the per-pixel strength and the per-sample gain
-// are looked up first, then the arithmetic runs over whole arrays.
-class ShadingRow {
-public:
-    // gains: the white balance of R, G and B applied to the corrected samples.
-    ShadingRow(const ShadingParams& params, const float gains[3]) : m_gains{gains[0], gains[1], gains[2]}
-    {
-        for (int level = 0; level < 256; ++level) {
-            m_strength[level] = Strength(level, params.fullCorrection);
-            m_gainGap[level] = static_cast<float>(1000 - params.gains[static_cast<size_t>(level)]);
-        }
-    }
-
-    void Apply(uint8_t* pixels, const uint8_t* levels, int width)
-    {
-        const size_t n = static_cast<size_t>(width) * 3;
-        if (m_s.size() < n) {
-            m_s.resize(n);
-            m_gap.resize(n);
-            m_value.resize(n);
-            m_gainOfSample.resize(n);
-            for (size_t i = 0; i < n; ++i)
-                m_gainOfSample[i] = m_gains[i % 3];
-        }
-        for (size_t i = 0; i < n; i += 3) {
-            const float s = m_strength[(pixels[i] + pixels[i + 1] + pixels[i + 2]) / 3];
-            m_s[i] = m_s[i + 1] = m_s[i + 2] = s;
-        }
-        LookUpSamples(m_gainGap, levels, pixels, m_gap.data(), m_value.data(), n);
-        ShadeSamples(m_s.data(), m_gap.data(), m_value.data(), m_gainOfSample.data(), pixels, n);
-    }
-
-private:
-    float m_gains[3];
-    float m_strength[256];
-    float m_gainGap[256];
-    std::vector<float> m_s, m_gap, m_value, m_gainOfSample;
-};
 
 uint8_t Level(float v)
 {
@@ -216,11 +93,12 @@ int Shade(CIP_RawImg& picture, const ShadingParams& params, const float gains[3]
     if (!params.HasTable() || params.tableWidth != picture.width || params.tableHeight != picture.height ||
         params.levels->size() != static_cast<size_t>(picture.width) * picture.height * 3)
         return ImageOps::kApplyParamsIncomplete;
-    ShadingRow row(params, gains);
+    const std::shared_ptr<const ShadingLookup> lookup = ShadingLookup::For(params);
+    const ShadingLookup::Balance balance(gains);
     const Window w = WindowOf(params, picture.width, picture.height);
     for (int y = w.y0; y < w.y1; ++y) {
         const size_t start = (static_cast<size_t>(y) * picture.width + w.x0) * 3;
-        row.Apply(picture.data + start, params.levels->data() + start, w.x1 - w.x0);
+        lookup->ApplyRow(picture.data + start, params.levels->data() + start, w.x1 - w.x0, balance);
     }
     return ImageOps::kOk;
 }

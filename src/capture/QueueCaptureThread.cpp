@@ -1,6 +1,7 @@
 #include "capture/QueueCaptureThread.h"
 
 #include "settings/AppPaths.h"
+#include "capture/RegionLevels.h"
 #include "capture/DiagnosticFiles.h"
 #include "capture/StillText.h"
 #include "capture/FrameIntake.h"
@@ -35,6 +36,15 @@ bool Inside(const wxRect& rect, const wxSize& size)
 wxSize SizeOf(const wxImage& image)
 {
     return wxSize(image.GetWidth(), image.GetHeight());
+}
+
+// area of from (inside it) into to with its top-left corner at `at` (room for all of it).
+void CopyArea(const wxImage& from, const wxRect& area, wxImage& to, const wxPoint& at)
+{
+    const size_t rowBytes = static_cast<size_t>(area.width) * 3;
+    for (int r = 0; r < area.height; ++r)
+        std::memcpy(to.GetData() + (static_cast<size_t>(at.y + r) * to.GetWidth() + at.x) * 3,
+                    from.GetData() + (static_cast<size_t>(area.y + r) * from.GetWidth() + area.x) * 3, rowBytes);
 }
 
 wxString PlanFolder()
@@ -341,10 +351,10 @@ bool QueueCaptureThread::SavePictureAt(const wxRect& crop, const wxImage& source
     if (Global::g_settings.debugDisplay != 0)
         area.y += geometry.adjustFrame;
     // Compose: black, with the part of the source under the crop drawn in.
-    wxImage output(geometry.outputSize.x, geometry.outputSize.y, true);
     const wxRect covered = area.Intersect(wxRect(SizeOf(source)));
+    wxImage output(geometry.outputSize.x, geometry.outputSize.y, covered != area);
     if (!covered.IsEmpty())
-        output.Paste(record.SourceIn(covered).GetSubImage(covered), covered.x - area.x, covered.y - area.y);
+        CopyArea(record.SourceIn(covered), covered, output, covered.GetPosition() - area.GetPosition());
     const int counter = services.FrameCounter();
     const wxSize stillSize = SizeOf(*record.still);
     if (Global::g_settings.debugSaveImage == 4)
@@ -372,25 +382,19 @@ void QueueCaptureThread::ApplyAutoContrast(wxImage& picture, const wxRect& regio
         if (!contrastFlip)
             return;
     }
-    // The mean level of the region decides whether the level tables are rebuilt.
+    // The mean level of the region decides whether the level tables are rebuilt; one
+    // pass gives it and the levels the tables are built from.
     uint8_t* pixels = picture.GetData();
     const int width = picture.GetWidth();
-    double sums[3] = {0, 0, 0};
-    for (int y = region.y; y < region.y + region.height; ++y) {
-        const uint8_t* p = pixels + (static_cast<size_t>(y) * width + region.x) * 3;
-        uint64_t row[3] = {0, 0, 0};
-        for (int x = 0; x < region.width; ++x, p += 3) {
-            row[0] += p[0];
-            row[1] += p[1];
-            row[2] += p[2];
-        }
-        for (int c = 0; c < 3; ++c)
-            sums[c] += static_cast<double>(row[c]);
-    }
+    const RegionLevels levels =
+        RegionLevels::Measure(pixels, width, region.x, region.y, region.GetRight() + 1, region.GetBottom() + 1);
+    // Whole numbers far below 2^53: the same doubles as summed row by row.
+    const double sums[3] = {static_cast<double>(levels.sums[0]), static_cast<double>(levels.sums[1]),
+                            static_cast<double>(levels.sums[2])};
     const double count = static_cast<double>(region.width) * region.height;
     const int mean = static_cast<int>((sums[0] / count + sums[1] / count + sums[2] / count) / 3.0);
     const bool recompute = lastMean < 0 || mean > lastMean + kMeanTolerance || mean < lastMean - kMeanTolerance;
-    services.AutoContrast(pixels, width, picture.GetHeight(), region, recompute);
+    services.AutoContrast(pixels, width, picture.GetHeight(), region, levels, recompute);
     if (recompute)
         lastMean = mean;
 }

@@ -1,5 +1,7 @@
 #include "image/STImage.h"
 
+#include "image/ColumnBlend.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -341,49 +343,41 @@ void STImage::Paste(int x, int y, const STImage& src)
 
 namespace {
 
-// Source columns of every output column, in samples, with the column weight.
-struct ResizeColumns {
-    std::vector<int32_t> left, right;
-    std::vector<uint32_t> weight;
-};
-
-ResizeColumns ColumnTable(int srcWidth, int dstWidth, int channels)
+// Two rows of horizontal blends into one row of 8-bit samples. The sums stay below
+// 2 550 001, where (x + 0.5) / 10000 in float truncates exactly like the integer division
+// (checked over the whole range) and vectorises far better; signed conversions, which the
+// vector units have. Once for any x86-64 and once with AVX2, chosen at run time.
+inline __attribute__((always_inline)) void BlendRowsBody(const uint32_t* t, const uint32_t* b, uint32_t fy,
+                                                         uint8_t* out, size_t n)
 {
-    const int stepX = static_cast<int>(static_cast<double>(srcWidth) / dstWidth * 100);
-    const int limitX = (srcWidth - 1) * 100;
-    ResizeColumns table;
-    int sx = 0;
-    for (int j = 0; j < dstWidth; ++j, sx += stepX) {
-        const int x0 = std::clamp(sx / 100 * 100, 0, limitX);
-        const int x1 = std::clamp(sx / 100 * 100 + 100, 0, limitX);
-        table.left.push_back(x0 / 100 * channels);
-        table.right.push_back(x1 / 100 * channels);
-        table.weight.push_back(static_cast<uint32_t>(sx % 100));
-    }
-    return table;
+    for (size_t k = 0; k < n; ++k)
+        out[k] = static_cast<uint8_t>(static_cast<int32_t>(
+            (static_cast<float>(static_cast<int32_t>(t[k] * (100 - fy) + b[k] * fy)) + 0.5f) * 0.0001f));
 }
 
-// One source row blended horizontally: P(x0) * (100 - fx) + P(x1) * fx for every output sample.
-template <typename Sample, int Channels>
-void BlendRowOf(const Sample* row, const ResizeColumns& columns, int channels, uint32_t* o)
+void BlendRowsPlain(const uint32_t* t, const uint32_t* b, uint32_t fy, uint8_t* out, size_t n)
 {
-    const int ch = Channels > 0 ? Channels : channels;
-    for (size_t j = 0; j < columns.left.size(); ++j) {
-        const Sample* a = row + columns.left[j];
-        const Sample* b = row + columns.right[j];
-        const uint32_t fx = columns.weight[j];
-        for (int c = 0; c < ch; ++c)
-            *o++ = static_cast<uint32_t>(a[c]) * (100 - fx) + static_cast<uint32_t>(b[c]) * fx;
-    }
+    BlendRowsBody(t, b, fy, out, n);
 }
 
-template <typename Sample>
-void BlendRow(const Sample* row, const ResizeColumns& columns, int channels, std::vector<uint32_t>& out)
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void BlendRowsAvx2(const uint32_t* t, const uint32_t* b, uint32_t fy, uint8_t* out,
+                                                   size_t n)
 {
-    if (channels == 3)
-        BlendRowOf<Sample, 3>(row, columns, channels, out.data());
-    else
-        BlendRowOf<Sample, 0>(row, columns, channels, out.data());
+    BlendRowsBody(t, b, fy, out, n);
+}
+#endif
+
+void BlendRows(const uint32_t* t, const uint32_t* b, uint32_t fy, uint8_t* out, size_t n)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        BlendRowsAvx2(t, b, fy, out, n);
+        return;
+    }
+#endif
+    BlendRowsPlain(t, b, fy, out, n);
 }
 
 // Bilinear in hundredths of a source pixel. The horizontal blends of a source row are
@@ -395,7 +389,7 @@ void ResizeSamples(const STImage& src, STImage& dst)
     const int stepY = static_cast<int>(static_cast<double>(src.height) / dst.height * 100);
     const int limitY = (src.height - 1) * 100;
     const int ch = src.channels;
-    const ResizeColumns columns = ColumnTable(src.width, dst.width, ch);
+    const ColumnBlend columns(src.width, dst.width, ch);
     const size_t rowSamples = static_cast<size_t>(dst.width) * static_cast<size_t>(ch);
     const auto sourceRow = [&](int y) {
         return reinterpret_cast<const Sample*>(src.data) + static_cast<size_t>(y / 100) * src.width * ch;
@@ -411,23 +405,18 @@ void ResizeSamples(const STImage& src, STImage& dst)
             if (y0 == bottomRow)
                 top.swap(bottom), bottomRow = -1;
             else
-                BlendRow(sourceRow(y0), columns, ch, top);
+                columns.Row(sourceRow(y0), top.data());
             topRow = y0;
         }
         if (y1 != bottomRow) {
-            BlendRow(sourceRow(y1), columns, ch, bottom);
+            columns.Row(sourceRow(y1), bottom.data());
             bottomRow = y1;
         }
         const uint32_t fy = static_cast<uint32_t>(sy % 100);
         const uint32_t* t = top.data();
         const uint32_t* b = bottom.data();
         if constexpr (sizeof(Sample) == 1) {
-            // 8-bit sums stay below 2 550 001, where (x + 0.5) / 10000 in float truncates
-            // exactly like the integer division (checked over the whole range) and
-            // vectorises far better.
-            for (size_t k = 0; k < rowSamples; ++k)
-                out[k] = static_cast<Sample>(
-                    static_cast<uint32_t>((static_cast<float>(t[k] * (100 - fy) + b[k] * fy) + 0.5f) * 0.0001f));
+            BlendRows(t, b, fy, out, rowSamples);
         } else {
             for (size_t k = 0; k < rowSamples; ++k)
                 out[k] = static_cast<Sample>((t[k] * (100 - fy) + b[k] * fy) / 10000u);

@@ -3,7 +3,23 @@
 #include "movie/FrameTrailer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// Exchanges the two records' buffers and shapes, copying no pixels.
+void Exchange(STImage& a, STImage& b)
+{
+    const int shapeA[4] = {a.width, a.height, a.bits, a.channels};
+    const int shapeB[4] = {b.width, b.height, b.bits, b.channels};
+    uint8_t* bufferA = a.Detach();
+    uint8_t* bufferB = b.Detach();
+    a.Attach(bufferB, shapeB[0], shapeB[1], shapeB[2], shapeB[3]);
+    b.Attach(bufferA, shapeA[0], shapeA[1], shapeA[2], shapeA[3]);
+}
+
+}  // namespace
 
 MovieFrameComposer::MovieFrameComposer(int width, int height, int quality, const wxSize& ownSize)
     : m_quality(quality), m_ownSize(ownSize)
@@ -52,10 +68,25 @@ bool MovieFrameComposer::Encode(const STImage& picture, std::vector<uint8_t>& jp
     return picture.EncodeJpeg(jpeg, m_quality, false, problem) && !jpeg.empty();
 }
 
+void MovieFrameComposer::PasteLast()
+{
+    if (!m_last.data)
+        return;
+    m_canvas.Paste(m_lastPlace.x, m_lastPlace.y, m_last);
+    std::free(m_last.Detach());
+}
+
+const STImage& MovieFrameComposer::Canvas()
+{
+    PasteLast();
+    return m_canvas;
+}
+
 bool MovieFrameComposer::Paste(const Frame& frame)
 {
     if (!Ready())
         return false;
+    PasteLast();
     m_canvas.Paste(frame.place.x, frame.place.y, frame.scaled);
     return true;
 }
@@ -65,11 +96,35 @@ bool MovieFrameComposer::PasteAndEncode(const Frame& frame, std::vector<uint8_t>
     return Paste(frame) && Encode(m_canvas, jpeg);
 }
 
-bool MovieFrameComposer::PasteAndCopy(const Frame& frame, STImage& copy)
+bool MovieFrameComposer::PasteAndCopy(Frame& frame, STImage& copy)
 {
-    if (!Ready() || !copy.Allocate(m_canvas.width, m_canvas.height, m_canvas.bits, m_canvas.channels))
+    if (!Ready() || !copy.Allocate(m_canvas.width, m_canvas.height, m_canvas.bits, m_canvas.channels) ||
+        frame.scaled.bits != m_canvas.bits || frame.scaled.channels != m_canvas.channels)
         return false;
-    m_canvas.Paste(frame.place.x, frame.place.y, frame.scaled);
-    std::memcpy(copy.data, m_canvas.data, m_canvas.BufferSize());
+    // The last frame matters only where this one leaves the canvas showing.
+    const wxRect shown = frame.place.Intersect(wxRect(0, 0, m_canvas.width, m_canvas.height));
+    if (m_last.data && !shown.Contains(m_lastPlace.Intersect(wxRect(0, 0, m_canvas.width, m_canvas.height))))
+        PasteLast();
+    CopyAround(shown, copy);
+    copy.Paste(frame.place.x, frame.place.y, frame.scaled);
+    Exchange(m_last, frame.scaled);
+    m_lastPlace = frame.place;
     return true;
+}
+
+void MovieFrameComposer::CopyAround(const wxRect& place, STImage& copy) const
+{
+    const size_t row = m_canvas.RowSize();
+    const size_t pixel = row / static_cast<size_t>(m_canvas.width);
+    for (int y = 0; y < m_canvas.height; ++y) {
+        const size_t at = row * static_cast<size_t>(y);
+        if (place.IsEmpty() || y < place.y || y >= place.GetBottom() + 1) {
+            std::memcpy(copy.data + at, m_canvas.data + at, row);
+            continue;
+        }
+        const size_t left = pixel * static_cast<size_t>(place.x);
+        const size_t right = pixel * static_cast<size_t>(place.GetRight() + 1);
+        std::memcpy(copy.data + at, m_canvas.data + at, left);
+        std::memcpy(copy.data + at + right, m_canvas.data + at + right, row - right);
+    }
 }

@@ -37,16 +37,25 @@ public:
     bool Paste(const Frame& frame);
     // Paste a loaded frame onto the canvas and encode the canvas into jpeg.
     bool PasteAndEncode(const Frame& frame, std::vector<uint8_t>& jpeg);
-    // The same in two steps, for encoding a copy while the canvas takes the next frame.
-    bool PasteAndCopy(const Frame& frame, STImage& copy);
+    // The canvas with the frame pasted, as a copy to encode while the canvas takes the
+    // next frame. Takes frame's scaled picture (frame is loaded anew before its next use):
+    // it reaches the canvas only when a later frame does not cover it all, so a run of
+    // frames in one place costs one copy each.
+    bool PasteAndCopy(Frame& frame, STImage& copy);
     bool Encode(const STImage& picture, std::vector<uint8_t>& jpeg, std::string* problem = nullptr) const;
-    const STImage& Canvas() const { return m_canvas; }
+    const STImage& Canvas();
 
     // The largest rectangle of the picture's aspect inside output, centred.
     static wxRect FitRect(const wxSize& output, const wxSize& picture);
 
 private:
+    void PasteLast();
+    // Copies the canvas outside place into copy.
+    void CopyAround(const wxRect& place, STImage& copy) const;
+
     STImage m_canvas;
+    STImage m_last;  // the last frame of PasteAndCopy, not yet on the canvas
+    wxRect m_lastPlace;
     int m_quality;
     wxSize m_ownSize;
 };

@@ -6,6 +6,8 @@
 #include "capture/CIP_ImageProcess.h"
 #include "capture/ImageAdjustments.h"
 #include "capture/ImageOps.h"
+#include "capture/RegionLevels.h"
+#include "capture/ShadingLookup.h"
 #include "settings/Settings.h"
 #include "TempDir.h"
 
@@ -25,6 +27,26 @@ ShadingParams TableOf(int w, int h, int gain, bool full = false)
     p.gains[7] = gain;
     p.fullCorrection = full;
     return p;
+}
+
+// The shading correction and white balance written out sample by sample.
+std::vector<uint8_t> ShadedByTheRule(std::vector<uint8_t> pixels, const ShadingParams& params,
+                                     const ImageOps::ColourMatrix& gains)
+{
+    for (size_t p = 0; p < pixels.size(); p += 3) {
+        const int level = (pixels[p] + pixels[p + 1] + pixels[p + 2]) / 3;
+        float s = 1.0f;
+        if (level >= 235)
+            s = params.fullCorrection ? 1.0f : std::clamp(1.0f - level / 255.0f, 0.2f, 1.0f);
+        else if (level > 0 && level <= 100)
+            s = level / 100.0f;
+        for (int c = 0; c < 3; ++c) {
+            const float e = 1000.0f - s * static_cast<float>(1000 - params.Gain(p + c));
+            const int shaded = std::clamp(static_cast<int>(e * pixels[p + c] / 1000.0f), 0, 255);
+            pixels[p + c] = static_cast<uint8_t>(std::min(255.0f, shaded * gains[static_cast<size_t>(c * 6)]));
+        }
+    }
+    return pixels;
 }
 
 }  // namespace
@@ -151,6 +173,62 @@ TEST(AutoContrastTest, StretchesTheRegionWithOneTableForAllChannels)
     EXPECT_EQ(again[3], 239);
 }
 
+// Rows long enough for the vector blocks and their remainders: the measured levels are
+// those of the region, and the stretch from them is the one the histograms give, sample by
+// sample through the table, nothing outside the region touched.
+TEST(AutoContrastTest, MeasuredLevelsGiveTheStretchOfTheHistograms)
+{
+    const int w = 150, h = 7;
+    const wxRect region(3, 1, 137, 5);
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 3);
+    uint32_t seed = 99;
+    for (uint8_t& v : pixels)
+        v = static_cast<uint8_t>(40 + ((seed = seed * 1103515245u + 12345u) >> 16) % 150);
+    pixels[(2 * w + 50) * 3 + 1] = 20;   // green lowest, inside
+    pixels[(4 * w + 139) * 3 + 2] = 230; // blue highest, in the last column of the region
+    pixels[(0 * w + 60) * 3] = 2;        // outside: the row above
+    pixels[(3 * w + 140) * 3] = 250;     // outside: the column after
+
+    const RegionLevels levels = RegionLevels::Measure(pixels.data(), w, region.x, region.y, region.GetRight() + 1,
+                                                      region.GetBottom() + 1);
+    RegionLevels expected;
+    for (int y = region.y; y <= region.GetBottom(); ++y)
+        for (int x = region.x; x <= region.GetRight(); ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int v = pixels[(static_cast<size_t>(y) * w + x) * 3 + c];
+                expected.lowest[c] = std::min(expected.lowest[c], v);
+                expected.highest[c] = std::max(expected.highest[c], v);
+                expected.sums[c] += static_cast<uint64_t>(v);
+            }
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(levels.lowest[c], expected.lowest[c]) << c;
+        EXPECT_EQ(levels.highest[c], expected.highest[c]) << c;
+        EXPECT_EQ(levels.sums[c], expected.sums[c]) << c;
+    }
+    EXPECT_EQ(levels.lowest[1], 20);
+    EXPECT_EQ(levels.highest[2], 230);
+    EXPECT_EQ(RegionLevels::Measure(pixels.data(), w, 5, 2, 5, 6).highest[0], -1);  // no pixels
+
+    CIP_ImageProcess fromHistograms, fromLevels;
+    std::vector<uint8_t> a = pixels, b = pixels;
+    ASSERT_TRUE(fromHistograms.AutoContrast(a.data(), w, h, region.x, region.y, region.GetRight() + 1,
+                                            region.GetBottom() + 1, true));
+    ASSERT_TRUE(fromLevels.AutoContrast(b.data(), w, h, region.x, region.y, region.GetRight() + 1,
+                                        region.GetBottom() + 1, levels, true));
+    EXPECT_EQ(fromLevels.LowPoint(), 21);
+    EXPECT_EQ(fromLevels.HighPoint(), 229);
+    EXPECT_EQ(fromLevels.Table(0), fromHistograms.Table(0));
+    std::vector<uint8_t> stretched = pixels;
+    for (int y = region.y; y <= region.GetBottom(); ++y)
+        for (int x = region.x; x <= region.GetRight(); ++x)
+            for (int c = 0; c < 3; ++c) {
+                uint8_t& v = stretched[(static_cast<size_t>(y) * w + x) * 3 + c];
+                v = static_cast<uint8_t>(fromHistograms.Table(c)[v]);
+            }
+    EXPECT_EQ(a, stretched);
+    EXPECT_EQ(b, stretched);
+}
+
 namespace {
 
 class AdjustmentsTest : public ::testing::Test {
@@ -274,21 +352,7 @@ TEST(ShadingTest, OnePassEqualsShadingThenGainsSampleBySample)
         params.gains[static_cast<size_t>(v)] = static_cast<int>(static_cast<float>(129.0 / (v + 1)) * 1000);
     const ImageOps::ColourMatrix gains = ImageOps::MakeGainMatrix(1.0781174f, 1.0f, 0.7609091f);
 
-    // the rule written out sample by sample
-    std::vector<uint8_t> expected = pixels;
-    for (size_t p = 0; p < expected.size(); p += 3) {
-        const int level = (expected[p] + expected[p + 1] + expected[p + 2]) / 3;
-        float s = 1.0f;
-        if (level >= 235)
-            s = std::clamp(1.0f - level / 255.0f, 0.2f, 1.0f);
-        else if (level > 0 && level <= 100)
-            s = level / 100.0f;
-        for (int c = 0; c < 3; ++c) {
-            const float e = 1000.0f - s * static_cast<float>(1000 - params.Gain(p + c));
-            const int shaded = std::clamp(static_cast<int>(e * expected[p + c] / 1000.0f), 0, 255);
-            expected[p + c] = static_cast<uint8_t>(std::min(255.0f, shaded * gains[static_cast<size_t>(c * 6)]));
-        }
-    }
+    const std::vector<uint8_t> expected = ShadedByTheRule(pixels, params, gains);
     std::vector<uint8_t> twoPasses = pixels;
     CIP_RawImg a(twoPasses.data(), w, h);
     ImageOps::ApplyShading(a, params);
@@ -298,4 +362,43 @@ TEST(ShadingTest, OnePassEqualsShadingThenGainsSampleBySample)
     ASSERT_EQ(ImageOps::ApplyShadingAndGains(b, params, gains), ImageOps::kOk);
     EXPECT_EQ(twoPasses, expected);
     EXPECT_EQ(onePass, expected);
+}
+
+// Every reference level with every value on every channel, beside partners that put the
+// pixel's mean in the dark, mid and bright ranges, with the film in and out, on every path
+// the processor can run. The width leaves pixels past the last vector block.
+TEST(ShadingTest, EveryLevelAndValueFollowTheRule)
+{
+    const int w = 259, h = 3 * 256;
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 3);
+    std::vector<uint8_t> levels(pixels.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &pixels[(static_cast<size_t>(y) * w + x) * 3];
+            const int own = y / 256;  // the channel that runs through every value
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>(c == own ? x & 255 : (x * (7 + 4 * c) + y * 13) & 255);
+            std::fill_n(&levels[(static_cast<size_t>(y) * w + x) * 3], 3, static_cast<uint8_t>(y));
+        }
+    ShadingParams params;
+    params.tableWidth = w;
+    params.tableHeight = h;
+    params.levels = std::make_shared<const std::vector<uint8_t>>(levels);
+    for (int v = 0; v < 256; ++v)  // large gains too: products beyond float's exact integers
+        params.gains[static_cast<size_t>(v)] = static_cast<int>(static_cast<float>(129.0 / (v + 1)) * 1000);
+    const ImageOps::ColourMatrix gains = ImageOps::MakeGainMatrix(1.0781174f, 1.0f, 0.7609091f);
+    for (const auto path : {ShadingLookup::Path::Plain, ShadingLookup::Path::Avx2}) {
+        if (!ShadingLookup::CanRun(path))
+            continue;
+        const ShadingLookup::Path before = ShadingLookup::UsePath(path);
+        for (const bool full : {false, true}) {
+            params.fullCorrection = full;
+            std::vector<uint8_t> shaded = pixels;
+            CIP_RawImg picture(shaded.data(), w, h);
+            ASSERT_EQ(ImageOps::ApplyShadingAndGains(picture, params, gains), ImageOps::kOk);
+            EXPECT_EQ(shaded, ShadedByTheRule(pixels, params, gains))
+                << "path " << static_cast<int>(path) << ", film out " << full;
+        }
+        ShadingLookup::UsePath(before);
+    }
 }

@@ -80,7 +80,7 @@ public:
     int LastHoleCentre() override { return 1000; }
     wxRect SearchBand() override { return wxRect(0, 758, 506, 660); }
     int SearchDpi() override { return 5400; }
-    void AutoContrast(uint8_t*, int, int, const wxRect& region, bool recompute) override
+    void AutoContrast(uint8_t*, int, int, const wxRect& region, const RegionLevels&, bool recompute) override
     {
         contrast.push_back({region, recompute});
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 TEST(FitRect, KeepsTheAspectAndCentres)
 {
     const struct {
@@ -78,4 +80,29 @@ TEST(MovieFrameComposer, GreyFramesArePastedInColour)
     ASSERT_TRUE(composer.PasteAndEncode(frame, jpeg));
     EXPECT_NEAR(composer.Canvas().data[0], 180, 3);
     EXPECT_NEAR(composer.Canvas().data[2], 180, 3);
+}
+
+// The copies the combine's helpers encode are the canvas as pasting one frame after the
+// other leaves it, whether a frame covers the last one, leaves parts of it showing or is
+// followed by a frame in the same place.
+TEST(MovieFrameComposer, CopiesForTheEncodersAreTheCanvasFrameByFrame)
+{
+    PlanOnDisk plan;
+    const std::vector<std::string> frames = {
+        plan.AddFrame(0, 64, 36, 250, 10, 10), plan.AddFrame(1, 32, 32, 10, 10, 200),
+        plan.AddFrame(2, 32, 32, 10, 200, 10), plan.AddFrame(3, 64, 36, 90, 90, 90),
+        plan.AddFrame(4, 16, 36, 200, 200, 10), plan.AddFrame(5, 64, 20, 30, 160, 220)};
+    MovieFrameComposer oneByOne(64, 36, 90), withCopies(64, 36, 90);
+    MovieFrameComposer::Frame frame;
+    STImage copy;
+    for (const std::string& path : frames) {
+        ASSERT_TRUE(oneByOne.Load(wxString::FromUTF8(path), frame));
+        ASSERT_TRUE(oneByOne.Paste(frame));
+        ASSERT_TRUE(withCopies.Load(wxString::FromUTF8(path), frame));
+        ASSERT_TRUE(withCopies.PasteAndCopy(frame, copy));
+        const STImage& canvas = oneByOne.Canvas();
+        ASSERT_EQ(copy.BufferSize(), canvas.BufferSize());
+        EXPECT_EQ(std::memcmp(copy.data, canvas.data, canvas.BufferSize()), 0) << path;
+    }
+    EXPECT_EQ(std::memcmp(withCopies.Canvas().data, oneByOne.Canvas().data, oneByOne.Canvas().BufferSize()), 0);
 }

@@ -50,7 +50,9 @@ TEST(ScaledFrame, ResizeFromEqualsTheHundredthsFormula)
     const struct {
         int srcW, srcH, w, h;
     } cases[] = {{118, 87, 144, 108}, {87, 118, 61, 83}, {1, 1, 9, 9}, {300, 2, 192, 1},
-                 {2, 200, 1, 108}, {7, 5, 7, 5}, {33, 17, 200, 3}};
+                 {2, 200, 1, 108}, {7, 5, 7, 5}, {33, 17, 200, 3},
+                 // a frame into the movie's picture, enlarged and reduced: whole rows of vector blocks
+                 {1182, 90, 1440, 110}, {1182, 60, 960, 40}};
     std::mt19937 random(5);
     for (const auto& c : cases) {
         for (int bits : {8, 16}) {
