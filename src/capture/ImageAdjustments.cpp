@@ -73,6 +73,14 @@ wxString ImageAdjustments::PicturePathLocked() const
     return Global::g_paths.uniformPath + "_" + m_serial + ".tif";
 }
 
+wxString ImageAdjustments::StoredPicturePathLocked() const
+{
+    const wxString path = PicturePathLocked();
+    if (wxFileName::FileExists(path))
+        return path;
+    return Global::g_paths.uniformPath + "_" + kFallbackName + ".tif";
+}
+
 void ImageAdjustments::ClearCache()
 {
     std::lock_guard hold(m_lock);
@@ -90,7 +98,7 @@ size_t ImageAdjustments::CacheSize() const
 // height exchanged and turned a quarter clockwise it matches the picture.
 bool ImageAdjustments::BuildTableFromPicture(int width, int height)
 {
-    const wxString path = PicturePathLocked();
+    const wxString path = StoredPicturePathLocked();
     if (Global::g_paths.uniformPath.empty() || !wxFileName::FileExists(path))
         return false;
     EnsureTiffHandler();

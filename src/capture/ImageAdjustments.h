@@ -22,6 +22,8 @@ public:
     static constexpr int kShading = 1;
     static constexpr int kWhiteBalance = 2;
     static constexpr int kBoth = kShading | kWhiteBalance;  // what the program passes
+    // The calibration picture's name when it could not be saved under the serial number.
+    static constexpr const char* kFallbackName = "KADRIX";
 
     // The scanner's serial number names the calibration picture (empty without one).
     void SetSerialNumber(const wxString& serial);
@@ -42,6 +44,8 @@ public:
 
 private:
     wxString PicturePathLocked() const;
+    // The serial number's picture, else the one saved under the fallback name.
+    wxString StoredPicturePathLocked() const;
     bool FindOrBuildTable(const wxImage& image);
     bool BuildTableFromPicture(int width, int height);
     void UpdateFullCorrection(int sensorStatus);

@@ -4,6 +4,8 @@
 // usable calibration is stored and writes the pictures whole. No display needed.
 #pragma once
 
+#include "capture/ImageAdjustments.h"
+
 #include <wx/string.h>
 
 struct AppPaths;
@@ -11,8 +13,9 @@ class wxImage;
 
 class StoredCalibration {
 public:
-    // The uniform picture's name when it cannot be saved under the serial number.
-    static constexpr const char* kFallbackName = "KADRIX";
+    // The uniform picture's name when it cannot be saved under the serial number; the
+    // shading correction reads it under the same name.
+    static constexpr const char* kFallbackName = ImageAdjustments::kFallbackName;
 
     StoredCalibration(const AppPaths& paths, const wxString& serial);
 

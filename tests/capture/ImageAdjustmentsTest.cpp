@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <wx/filefn.h>
 #include <wx/image.h>
 
 #include "settings/AppPaths.h"
@@ -300,6 +301,25 @@ TEST_F(AdjustmentsTest, CalibrationPictureIsTurnedToMatchAndCachedPerSize)
     ASSERT_TRUE(adjustments.Apply(otherSize, ImageAdjustments::kBoth, 0));
     EXPECT_EQ(otherSize.GetRed(3, 20), 120);
     EXPECT_EQ(adjustments.CacheSize(), 2u);
+}
+
+TEST_F(AdjustmentsTest, PictureSavedUnderTheFallbackNameIsUsedWithoutOneOfTheSerialNumber)
+{
+    Global::g_settings.debugWb = 0;
+    WriteCalibration(80, 60, 50, 100);
+    const wxString fallback = Global::g_paths.uniformPath + "_" + ImageAdjustments::kFallbackName + ".tif";
+    ASSERT_TRUE(wxRenameFile(adjustments.CalibrationPicturePath(), fallback));
+    wxImage image = Grey(60, 80, 120);
+    ASSERT_TRUE(adjustments.Apply(image, ImageAdjustments::kBoth, 0));
+    EXPECT_LT(image.GetRed(5, 40), 120);
+    EXPECT_GT(image.GetRed(55, 40), 120);
+
+    // The serial number's own picture, once there, wins over the fallback.
+    adjustments.ClearCache();
+    WriteCalibration(80, 60, 100, 100);
+    wxImage flat = Grey(60, 80, 120);
+    ASSERT_TRUE(adjustments.Apply(flat, ImageAdjustments::kBoth, 0));
+    EXPECT_EQ(flat.GetRed(5, 40), flat.GetRed(55, 40));
 }
 
 TEST_F(AdjustmentsTest, WhiteBalanceUsesTheSettingsUntilAToneIsChosen)
