@@ -5,6 +5,7 @@ bool CloseSequence::Run(Steps& steps)
     if (m_done)
         return false;
     m_done = true;
+    steps.EndPageRuns();
     steps.ClearPreviewControl();
     steps.CloseGraphAndWait();
     steps.TellPagesClosing();

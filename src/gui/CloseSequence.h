@@ -7,6 +7,7 @@ class CloseSequence {
 public:
     class Steps {
     public:
+        virtual void EndPageRuns() = 0;          // while the graph is open: runs end in preview mode
         virtual void ClearPreviewControl() = 0;  // no more repaint requests reach a page
         virtual void CloseGraphAndWait() = 0;
         virtual void TellPagesClosing() = 0;     // every page in slot order

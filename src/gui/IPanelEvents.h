@@ -11,6 +11,9 @@ public:
     // The main window is closing (close box or Exit); the capture graph is already closed.
     // Stop any work and wait for it; no question may be asked here.
     virtual void OnAppClosing() = 0;
+    // The main window is about to close and the graph is still open: a page ends its run
+    // here and leaves the digitizer in preview mode. No question may be asked here.
+    virtual void EndRunBeforeClosing() {}
     // The digitizer was unplugged while this page was shown.
     virtual void OnDeviceRemoved() = 0;
 

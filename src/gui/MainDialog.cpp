@@ -271,6 +271,11 @@ void MainDialog::OnCloseDialog(wxCloseEvent&)
     m_closing.Run(*this);
 }
 
+void MainDialog::EndPageRuns()
+{
+    m_switcher.ForEach([](IPanelEvents& page) { page.EndRunBeforeClosing(); });
+}
+
 void MainDialog::ClearPreviewControl()
 {
     Global::g_camera.ClearPreviewControl();

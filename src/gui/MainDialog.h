@@ -84,6 +84,7 @@ private:
     // CloseSequence::Steps
     void ClearPreviewControl() override;
     void CloseGraphAndWait() override;
+    void EndPageRuns() override;
     void TellPagesClosing() override;
     void SaveUnsavedPlan() override;
     void SaveSettings() override;

@@ -1,5 +1,6 @@
 #include "gui/PanelFilmCapture.h"
 
+#include "capture/StatusFlags.h"
 #include "app/CaptureDrops.h"
 #include "app/IntakeBinding.h"
 #include "app/LenscoreDelegate.h"
@@ -262,6 +263,19 @@ void PanelFilmCapture::OnAppClosing()
         Global::g_plan.SavePlanFile();
         owner.captureRunning.Set(false);
     }
+}
+
+// Closing in the middle of a run: the run ends while the graph is open, so the digitizer
+// is left in preview mode, not capturing. Nothing is told: the window is going.
+void PanelFilmCapture::EndRunBeforeClosing()
+{
+    if (!session)
+        return;
+    StopAndDrain();
+    const bool toPreview = !stuckSeen && !owner.diskLow.Get() && !Global::DeviceLostFlag.Get();
+    session->Finish(toPreview, PreviewExposure());
+    session.reset();
+    owner.captureRunning.Set(false);
 }
 
 void PanelFilmCapture::OnDeviceRemoved()
@@ -804,16 +818,9 @@ void PanelFilmCapture::OnWatchTimer(wxTimerEvent&)
 void PanelFilmCapture::LeavePage(int slot)
 {
     // The run ends here, while the page still holds the graph, so the digitizer is back in
-    // preview mode before anything else opens it. The worker first saves what is queued,
-    // as after an abort; a queue that never runs dry is cut off.
+    // preview mode before anything else opens it.
     if (session) {
-        owner.stopRequested.Set(true);
-        stopIssued = true;
-        {
-            wxWindowDisabler disabled;
-            wxBusyInfo busy(_("Stop capturing, please wait..."), this);
-            BoundedWait::Until([this] { return !session->WorkerAlive(); }, kDrainLimit, kWorkerPoll);
-        }
+        StopAndDrain();
         EndCapture(kCaptureStopped);
     }
     {
@@ -823,6 +830,17 @@ void PanelFilmCapture::LeavePage(int slot)
     }
     if (Global::TheMainDialog)
         Global::TheMainDialog->ShowPanel(slot);
+}
+
+// The worker first saves what is queued, as after an abort; a queue that never runs dry
+// is cut off.
+void PanelFilmCapture::StopAndDrain()
+{
+    owner.stopRequested.Set(true);
+    stopIssued = true;
+    wxWindowDisabler disabled;
+    wxBusyInfo busy(_("Stop capturing, please wait..."), this);
+    BoundedWait::Until([this] { return !session->WorkerAlive(); }, kDrainLimit, kWorkerPoll);
 }
 
 void PanelFilmCapture::OnBack(wxCommandEvent&)

@@ -43,6 +43,7 @@ public:
     // IPanelEvents
     void OnPanelShown() override;
     void OnAppClosing() override;
+    void EndRunBeforeClosing() override;
     void OnDeviceRemoved() override;
 
     void SetCaptureState(CaptureUiState state);
@@ -116,6 +117,7 @@ private:
     void EndCapture(int code);
     void TellEnd(int code);
     void LeavePage(int slot);
+    void StopAndDrain();
     void Tell(const wxString& text, const wxString& caption, long style);
     bool OpenPreview();
     void TryReconnect();

@@ -115,6 +115,7 @@ TEST(CloseSequenceTest, StepsRunOnceInTheirOrder)
 {
     struct Recorder : CloseSequence::Steps {
         std::vector<std::string> calls;
+        void EndPageRuns() override { calls.push_back("runs"); }
         void ClearPreviewControl() override { calls.push_back("preview"); }
         void CloseGraphAndWait() override { calls.push_back("graph"); }
         void TellPagesClosing() override { calls.push_back("pages"); }
@@ -125,7 +126,8 @@ TEST(CloseSequenceTest, StepsRunOnceInTheirOrder)
     CloseSequence closing;
     EXPECT_TRUE(closing.Run(steps));
     EXPECT_FALSE(closing.Run(steps)) << "close box and Exit together close once";
-    EXPECT_EQ((std::vector<std::string>{"preview", "graph", "pages", "plan", "settings", "destroy"}), steps.calls);
+    // Runs end while the graph is open, so a capture leaves the digitizer in preview mode.
+    EXPECT_EQ((std::vector<std::string>{"runs", "preview", "graph", "pages", "plan", "settings", "destroy"}), steps.calls);
 }
 
 struct RecordingPage : IPanelEvents {

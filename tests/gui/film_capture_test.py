@@ -312,6 +312,9 @@ class FilmCaptureTest(kg.ProgramTestCase):
         app.close_box("Lumivue KX")
         self.assertEqual(0, app.wait_exit(30), app.error_output())
         self.assertEqual(files(), saved())
+        # The run ended before the graph closed: the digitizer is not left capturing.
+        modes = [line for line in app.wire_trace().splitlines() if line in (CAPTURE_MODE, PREVIEW_MODE)]
+        self.assertEqual(PREVIEW_MODE, modes[-1], "the last scan mode sent")
 
     def test_a_jam_and_an_unplug_during_a_capture(self):
         app = self.start_kadrix(scenario={"film": {"loaded": 1, "frames": 4000}, "timing": {"rate": "fast"},
