@@ -139,8 +139,6 @@ int QueueCaptureThread::Entry()
 {
     const bool registered = services.RegisterWorkerThread();
     geometry = owner.GetCaptureGeometry();
-    locatedCrops[0] = geometry.cropA;
-    locatedCrops[1] = geometry.cropB;
     owner.PostCaptureEvent(kCaptureStarted);
     filePrefix = services.PlanName();
     noFilmSince = Clock::now();
@@ -332,19 +330,15 @@ void QueueCaptureThread::SaveFrame(const StillRecord& record)
     const wxImage& source = record.processedStill ? *record.processedStill : *record.still;
     KeepSource(record);
     const wxSize stillSize = SizeOf(*record.still);
-    const int pictures = Global::g_settings.debugOnestep == 0 ? 2 : 1;
-    const wxRect* crops[2] = {&geometry.cropA, &geometry.cropB};
-    // The plan's first frame has no picture to repeat: it is cut where the owner located it.
-    const bool firstFrame = services.FrameCounter() == 0;
-    for (int i = 0; i < pictures; ++i) {
-        if (Inside(*crops[i], stillSize)) {
-            if (!SavePictureAt(*crops[i], source, record))
+    const bool both = Global::g_settings.debugOnestep == 0;
+    for (const wxRect* crop : {&geometry.cropA, both ? &geometry.cropB : nullptr}) {
+        if (!crop)
+            continue;
+        if (Inside(*crop, stillSize)) {
+            if (!SavePictureAt(*crop, source, record))
                 return;
-        } else if (searchResult == 0 && !firstFrame) {
+        } else if (searchResult == 0) {
             RepeatPreviousPicture();
-        } else if (searchResult == 0 && Inside(locatedCrops[i], stillSize)) {
-            if (!SavePictureAt(locatedCrops[i], source, record))
-                return;
         }
         if (writeFailed)
             return;

@@ -74,9 +74,6 @@ private:
 
     // The worker's own state, touched by its thread only.
     CaptureGeometry geometry;
-    // The crops the owner located before the run: a failed search on the plan's first
-    // frame cuts it there rather than losing it.
-    wxRect locatedCrops[2];
     wxString filePrefix;
     StillRecord work;
     Clock::time_point noFilmSince;

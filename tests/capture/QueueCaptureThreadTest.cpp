@@ -130,15 +130,13 @@ protected:
         Global::ResetStatusFlags();
     }
     // One still: a picture whose left half is grey and right half white.
-    void Queue(int type, int frameNumber, int sensor = 0, SharedImage picture = nullptr)
+    void Queue(int type, int frameNumber, int sensor = 0)
     {
-        static SharedImage grey = [] {
+        static SharedImage picture = [] {
             auto image = std::make_shared<wxImage>(kStillW, kStillH, false);
             std::memset(image->GetData(), 128, size_t(kStillW) * kStillH * 3);
             return image;
         }();
-        if (!picture)
-            picture = grey;
         StillRecord record;
         record.info.ints[24] = frameNumber;
         record.info.SetByte(143, static_cast<uint8_t>(sensor));
@@ -196,63 +194,6 @@ TEST_F(QueueCaptureThreadTest, NothingFoundRepeatsThePreviousPictureOffPositionM
     EXPECT_FALSE(FileExists(Frame(51)));
     EXPECT_EQ(failedBefore + 1, Global::g_failedSearches.Get());
     EXPECT_EQ(offBefore + 1, Global::g_offPositionSearches.Get());
-}
-
-// A failed search with no earlier picture to repeat (a run's first frame) still saves the
-// film frame, cut where the owner located it; later failures repeat as before.
-TEST_F(QueueCaptureThreadTest, AFailedFirstSearchStillSavesTheFrameWhereTheOwnerLocatedIt)
-{
-    // Dark above row 1000, white below: the owner's crops lie in the white part, the
-    // search's (400, 110) in the dark one.
-    auto still = std::make_shared<wxImage>(kStillW, kStillH, false);
-    const size_t darkBytes = size_t(kStillW) * 1000 * 3;
-    std::memset(still->GetData(), 40, darkBytes);
-    std::memset(still->GetData() + darkBytes, 250, size_t(kStillW) * kStillH * 3 - darkBytes);
-    auto level = [&](int n) {
-        STImage saved;
-        EXPECT_TRUE(saved.LoadJpeg(Frame(n))) << n;
-        EXPECT_EQ(1182, saved.width);
-        const size_t bytes = saved.data ? size_t(saved.width) * saved.height * saved.channels : 0;
-        uint64_t sum = 0;
-        for (size_t i = 0; i < bytes; ++i)
-            sum += saved.data[i];
-        return bytes == 0 ? -1 : int(sum / bytes);
-    };
-    owner.geometry.cropA = wxRect(300, 1100, 1182, 868);
-    owner.geometry.cropB = wxRect(500, 1200, 1182, 868);
-    struct Case {
-        const char* name;
-        bool twoExposures;
-        int onestep;
-        std::deque<int> results;
-        std::vector<std::pair<int, int>> stills;  // exposure type, scanner frame
-        std::vector<bool> bright;                 // per saved frame: cut at the owner's crop
-        int repeated;                             // a frame that repeats the one before, or -1
-    };
-    const Case cases[] = {
-        {"one picture per still", false, 1, {0, 2, 0}, {{0, 1}, {0, 2}, {0, 3}}, {true, false, false}, 2},
-        {"two pictures per still", false, 0, {0}, {{0, 1}}, {true, true}, -1},
-        {"two exposures", true, 1, {0, 2, 2, 2}, {{1, 1}, {0, 1}, {2, 1}, {1, 2}, {0, 2}, {2, 2}}, {true, false}, -1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(plan.File("ImageData000"));
-        std::filesystem::create_directory(plan.File("ImageData000"));
-        Global::g_settings.debugOnestep = c.onestep;
-        services.counter = 0;
-        services.results = c.results;
-        for (const auto& [type, frame] : c.stills)
-            Queue(type, frame, 0, still);
-        RunWorker(c.twoExposures);
-        ASSERT_EQ(int(c.bright.size()), services.counter);
-        for (size_t n = 0; n < c.bright.size(); ++n) {
-            const int mean = level(int(n));
-            EXPECT_TRUE(c.bright[n] ? mean > 200 : mean < 80) << "frame " << n << " mean " << mean;
-        }
-        if (c.repeated > 0) {
-            EXPECT_EQ(ReadWholeFile(Frame(c.repeated - 1)), ReadWholeFile(Frame(c.repeated)));
-        }
-    }
 }
 
 TEST_F(QueueCaptureThreadTest, RepeatLooksIntoOlderCaptureFolders)
