@@ -6,6 +6,7 @@
 #include "StatusTrailer.h"
 #include "SystemV4l2Io.h"
 #include "TempDir.h"
+#include "FrameCollector.h"
 #include "V4l2Camera.h"
 
 #include <gtest/gtest.h>
@@ -174,34 +175,6 @@ TEST_F(RealDriverTest, CachedPanTiltReadsRefuseTheDigitizerWithAReason)
     EXPECT_NE(std::string::npos, LibraryLog().find("answers pan/tilt reads from the driver's cache")) << LibraryLog();
 }
 
-// Collects frames from the camera's streaming thread.
-class Frames {
-public:
-    CameraDevice::FrameSink Sink()
-    {
-        return [this](const uint8_t* data, size_t length) {
-            std::lock_guard<std::mutex> lock(lock_);
-            frames_.emplace_back(data, data + length);
-            changed_.notify_all();
-        };
-    }
-    bool WaitFor(size_t count)
-    {
-        std::unique_lock<std::mutex> lock(lock_);
-        return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return frames_.size() >= count; });
-    }
-    std::vector<uint8_t> First()
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        return frames_.front();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::vector<std::vector<uint8_t>> frames_;
-};
-
 std::unique_ptr<V4l2Camera> OpenCamera()
 {
     return V4l2Camera::Open(std::make_shared<SystemV4l2Io>(), GuestMachine::DevicePath(), L"LNX:USB#VID_2861&PID_0001");
@@ -218,9 +191,9 @@ TEST_F(RealDriverTest, BothFormatsCarryTheStatusBlock)
         ASSERT_TRUE(camera);
         camera->Formats();
         ASSERT_EQ(S_OK, camera->SelectFormat({kStillWidth, kStillHeight, subtype}));
-        Frames frames;
+        FrameCollector frames;
         ASSERT_EQ(S_OK, camera->StartStreaming(frames.Sink()));
-        ASSERT_TRUE(frames.WaitFor(2));
+        ASSERT_TRUE(frames.WaitFor(2, std::chrono::seconds(60)));
         camera->StopStreaming();
         const std::vector<uint8_t> frame = frames.First();
         const uint8_t* block = nullptr;

@@ -1,4 +1,5 @@
 #include "FakeV4l2Node.h"
+#include "FrameCollector.h"
 #include "LenscoreLog.h"
 #include "V4l2Camera.h"
 
@@ -21,34 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kCaptureCaps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
-
-// Collects frames from the streaming thread.
-class FrameCollector {
-public:
-    CameraDevice::FrameSink Sink()
-    {
-        return [this](const uint8_t* data, size_t length) {
-            std::lock_guard<std::mutex> lock(lock_);
-            frames_.emplace_back(data, data + length);
-            changed_.notify_all();
-        };
-    }
-    bool WaitFor(size_t count)
-    {
-        std::unique_lock<std::mutex> lock(lock_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return frames_.size() >= count; });
-    }
-    std::vector<std::vector<uint8_t>> Frames()
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        return frames_;
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::vector<std::vector<uint8_t>> frames_;
-};
 
 // Devices the camera reports lost, for as long as it lives.
 class LossRecorder {
