@@ -183,14 +183,12 @@ bool LenscoreDelegate::StartPreview(LenscoreEventSink* sink, wxWindow* previewCo
         return false;
     // A run ended without its switch back (the page left, the program stopped) leaves the
     // digitizer in capture mode: it would go on moving film and sending stills for nobody.
-    if (m_scanMode == 2) {
-        // The smaller model takes a mode change only while its graph is stopped.
-        if (!m_plusModel)
-            m_controller->StopGraph();
+    if (m_scanMode == 2 && m_plusModel) {
         m_controller->SetScanMode(1);
         m_scanMode = 1;
-        if (!m_plusModel)
-            m_controller->RunGraph();
+    } else if (m_scanMode == 2) {
+        m_controller->StopGraph();
+        SendScanModeStopped(1);
     }
     return true;
 }
@@ -216,15 +214,30 @@ bool LenscoreDelegate::SwitchMode(int scanMode, int sizeIndex)
         m_scanMode = scanMode;
         return true;
     }
+    // The digitizer starts its capture cycle as soon as it runs in capture mode: every still
+    // it took while the graph still had the preview size would be lost to the capture (the
+    // search cannot use it, and the film has moved on). So capture mode is sent only once
+    // the graph runs at the still size; preview mode is sent before leaving it.
     m_controller->StopGraph();
-    m_controller->SetScanMode(scanMode);
-    m_scanMode = scanMode;
-    m_controller->RunGraph();
+    if (scanMode != 2)
+        SendScanModeStopped(scanMode);
     CloseGraphAndWait();
-    const bool built = InitGraph(m_sink, m_previewControl, sizeIndex);
+    bool built = InitGraph(m_sink, m_previewControl, sizeIndex);
+    if (built && scanMode == 2) {
+        m_controller->StopGraph();
+        SendScanModeStopped(scanMode);
+    }
     if (!built)
         CloseGraphAndWait();
     return built;
+}
+
+// The smaller model takes a mode change only while its graph is stopped.
+void LenscoreDelegate::SendScanModeStopped(int scanMode)
+{
+    m_controller->SetScanMode(scanMode);
+    m_scanMode = scanMode;
+    m_controller->RunGraph();
 }
 
 void LenscoreDelegate::CloseGraphAndWait()

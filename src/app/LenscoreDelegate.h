@@ -111,6 +111,7 @@ public:
 private:
     bool SearchDevice();
     bool SwitchMode(int scanMode, int sizeIndex);
+    void SendScanModeStopped(int scanMode);
     static bool IsOne(int32_t result) { return result == 1; }
 
     wxDynamicLibrary m_library;

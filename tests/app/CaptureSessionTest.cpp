@@ -68,6 +68,7 @@ protected:
         Global::g_camera.Adopt(fake);
         ASSERT_TRUE(Global::g_camera.RedetectDevice());
         Global::g_camera.DetectPlusModel();
+        Global::g_camera.SetFrameCallback(&FrameIntake::OnFrame);
         ASSERT_TRUE(Global::g_camera.StartPreview(&sink, reinterpret_cast<wxWindow*>(&sink)));
 
         Global::g_plan.ResetPlan();
@@ -79,6 +80,7 @@ protected:
     void TearDown() override
     {
         Global::g_intake.SetHost(nullptr);
+        Global::g_camera.SetFrameCallback(nullptr);
         Global::g_intake.stills.Clear();
         Global::g_intake.display.Reset();
         Global::g_camera.Adopt(nullptr);
@@ -110,6 +112,24 @@ TEST_F(CaptureSessionTest, SwitchFailingForAnotherReasonStartsNoWorker)
     EXPECT_EQ(CaptureSession::StartResult::CaptureModeFailed, session.Start(0, 0, true));
     EXPECT_FALSE(session.WorkerAlive());
     EXPECT_FALSE(Global::DeviceLostFlag.Get());
+}
+
+// The digitizer takes stills as soon as it runs in capture mode. A still taken while the
+// graph had the preview size is lost to the capture (the search cannot use it, and the film
+// has moved on): the first film frame would be missing from the plan.
+TEST_F(CaptureSessionTest, TheSwitchIntoCaptureModeTakesNoStillAtThePreviewSize)
+{
+    fake->streams = true;
+    Global::g_intake.SetHost(&services);
+    ASSERT_TRUE(Global::g_camera.SwitchToCapture());
+    fake->Stream();
+
+    // Turned upright: the still size's height becomes the width.
+    const FrameSize size = fake->streamSizes[1];
+    ASSERT_GT(Global::g_intake.stills.Size(), 0u);
+    StillRecord record;
+    while (Global::g_intake.stills.Pop(record))
+        EXPECT_EQ(wxSize(size.height, size.width), record.still->GetSize());
 }
 
 // The page was left during a run: the worker ended, the graph was closed, and the plan page

@@ -127,6 +127,7 @@ struct Model {
     int quality;
     int previewSize;                 // size index of InitGraph(mode 0)
     std::vector<std::string> switchCalls;  // what SwitchToCapture sends
+    std::vector<std::string> backCalls;    // what SwitchToPreview sends then
     std::vector<std::string> reopenCalls;  // what StartPreview sends while still in capture mode
 };
 void PrintTo(const Model& value, std::ostream* out)
@@ -148,6 +149,10 @@ TEST_P(ModelTest, DecidesSizesAndModeSwitch)
     EXPECT_TRUE(delegate.SwitchToCapture());
     EXPECT_EQ(GetParam().switchCalls, fake->calls);
     EXPECT_EQ(2, delegate.ScanMode());
+    fake->calls.clear();
+    EXPECT_TRUE(delegate.SwitchToPreview());
+    EXPECT_EQ(GetParam().backCalls, fake->calls);
+    EXPECT_EQ(1, delegate.ScanMode());
 }
 
 // A run given up without its switch back (its page left, the graph closed): the next
@@ -171,9 +176,13 @@ TEST_P(ModelTest, APreviewOpenedAfterCaptureModeIsInPreviewMode)
 
 INSTANTIATE_TEST_SUITE_P(
     Models, ModelTest,
-    testing::Values(Model{"Plus", 4, 1, 90, 1, {"SetScanMode 2"}, {"InitStillGraph 1", "SetScanMode 1"}},
+    testing::Values(Model{"Plus", 4, 1, 90, 1, {"SetScanMode 2"}, {"SetScanMode 1"},
+                          {"InitStillGraph 1", "SetScanMode 1"}},
+                    // Capture mode only once the graph runs at the still size, preview mode
+                    // before it leaves it: no capture-mode still at the preview size.
                     Model{"Standard", 3, 0, -1, 0,
-                          {"StopGraph", "SetScanMode 2", "RunGraph", "CloseGraph", "InitStillGraph 1"},
+                          {"StopGraph", "CloseGraph", "InitStillGraph 1", "StopGraph", "SetScanMode 2", "RunGraph"},
+                          {"StopGraph", "SetScanMode 1", "RunGraph", "CloseGraph", "InitStillGraph 0"},
                           {"InitStillGraph 0", "StopGraph", "SetScanMode 1", "RunGraph"}}),
     [](const testing::TestParamInfo<Model>& info) { return info.param.name; });
 

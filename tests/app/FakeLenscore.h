@@ -32,6 +32,10 @@ public:
     int32_t closePolls = 0;  // GetGraphState reads non-zero this many times after CloseGraph
     char serial[12] = {'K', 'X', '0', '0', '0', '0', '1', '2', '3', '4', '5', '6'};
     bool* destroyed = nullptr;
+    // A digitizer that streams as soon as its graph runs: one frame of the graph's size (by
+    // size index) to the frame callback at every start.
+    bool streams = false;
+    FrameSize streamSizes[2] = {{64, 48}, {128, 96}};
 
     // Journal.
     std::vector<std::string> calls;
@@ -57,8 +61,10 @@ public:
         lastCallback = callback;
         lastDeviceIndex = deviceIndex;
         lastSizeIndex = sizeIndex;
-        if (initResult >= 0)
+        if (initResult >= 0) {
             graphState = 1;
+            Stream();
+        }
         return initResult;
     }
     HRESULT InitPreviewGraph(const LenscoreNotifyTarget*, void*, int32_t, int32_t, PropertyCache*, int32_t) override
@@ -86,7 +92,23 @@ public:
     int32_t RunGraph() override
     {
         calls.push_back("RunGraph");
-        return graphState = 1;
+        graphState = 1;
+        Stream();
+        return graphState;
+    }
+    void Stream()
+    {
+        if (!streams || !lastCallback || lastSizeIndex < 0 || lastSizeIndex > 1)
+            return;
+        const FrameSize size = streamSizes[lastSizeIndex];
+        BitmapInfoHeader header{};
+        header.biSize = sizeof(header);
+        header.biWidth = size.width;
+        header.biHeight = size.height;
+        header.biBitCount = 24;
+        const std::vector<uint8_t> pixels(size_t(size.width) * size.height * 3, 128);
+        const std::vector<uint8_t> block(kStatusBlockBytes, 0);
+        lastCallback(pixels.data(), int32_t(pixels.size()), &header, block.data());
     }
     void SetFrameSize(int32_t, int32_t) override {}
     int32_t GetGraphState() override

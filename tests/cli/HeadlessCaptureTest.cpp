@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -133,9 +134,21 @@ TEST_F(HeadlessCaptureTest, ReelEndEndsNormallyWithEveryFrameSaved)
 {
     EXPECT_EQ(0, Run(Scenario("", 6)));
     EXPECT_EQ("end of film", reason);
-    EXPECT_GE(counter, 4);
-    EXPECT_LE(counter, 6);
+    EXPECT_EQ(6, counter);
     ExpectCounterMatchesFiles();
+    // Frame n of the plan is film frame n: the switch into capture mode took no still of
+    // the first frame at the preview size, where the search cannot find it.
+    std::istringstream full(ReadWholeFile(DataFile("full.log")));
+    std::string line;
+    std::getline(full, line);
+    int rows = 0;
+    for (int algorithm = 0, frame = 0, film = 0; full >> line >> algorithm >> frame >> film; ++rows) {
+        std::getline(full, line);
+        EXPECT_EQ(rows, frame);
+        EXPECT_EQ(rows, film);
+        EXPECT_GT(algorithm, 0);
+    }
+    EXPECT_EQ(6, rows);
     EXPECT_EQ(0u, ReadWholeFile(DataFile("full.log")).find("Time      \tAlgorithm"));
     EXPECT_EQ(0u, ReadWholeFile(DataFile("position.log")).find("Time      \tPosition"));
 }

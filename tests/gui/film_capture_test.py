@@ -63,6 +63,18 @@ def pixels(path, geometry=None, size=None, gray=False):
     return int(fields[1]), int(fields[2]), data[at + 1:]
 
 
+def saved_film_frames(log):
+    """(frame counter, the digitizer's frame number) of each still that full.log says was
+    found, in the order they came."""
+    rows = []
+    with open(log, encoding="utf-8") as f:
+        for line in f.readlines()[1:]:
+            fields = line.split()
+            if len(fields) >= 4 and int(fields[1]) > 0:
+                rows.append((int(fields[2]), int(fields[3])))
+    return rows
+
+
 def green_box(shot, area):
     """The bounding box (x, y, w, h, screen pixels) of the pure green drawing inside area,
     the first crop rectangle with its handles as the strip view draws it."""
@@ -220,6 +232,10 @@ class FilmCaptureTest(kg.ProgramTestCase):
         files = frame_files(first)
         self.assertEqual(counted, len(files))
         self.assertEqual("Reel00000000.jpg", files[0])
+        # The film's first frame is the first one saved, and each frame came from its own
+        # film frame: no still was lost to the switch into capture mode.
+        saved = saved_film_frames(app.data_file("full.log"))
+        self.assertEqual([(n, n) for n in range(len(saved))], saved)
         # Every frame has the size of the located picture: one size, wider than high.
         sizes = {jpeg_size(os.path.join(first, f)) for f in files}
         self.assertEqual(1, len(sizes), sizes)
