@@ -7,6 +7,7 @@
 #include "capture/ImageAdjustments.h"
 #include "app/LenscoreDelegate.h"
 #include "capture/ROISearchDelegate.h"
+#include "capture/StatusFlags.h"
 #include "image/STImage.h"
 
 #include <wx/image.h>
@@ -76,7 +77,12 @@ void ProgramCaptureServices::PosFeedback(int value)
 
 void ProgramCaptureServices::CloseGraphAndWait()
 {
+    // The worker closes the graph in the middle of a run (low disk); a digitizer that left
+    // before that must still end the run as an unplug, not be forgotten with the flags.
+    const bool lost = Global::DeviceLostFlag.Get();
     Global::g_camera.CloseGraphAndWait();
+    if (lost)
+        Global::DeviceLostFlag.Set(true);
 }
 
 int ProgramCaptureServices::SearchROIs(const wxImage& still, wxRect& rectA, wxRect& rectB)

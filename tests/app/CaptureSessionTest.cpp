@@ -13,10 +13,12 @@
 
 #include <wx/filename.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cwchar>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 #include "NullSink.h"
@@ -28,7 +30,7 @@ class RecordingOwner : public ICaptureOwner {
 public:
     CaptureGeometry GetCaptureGeometry() override { return CaptureGeometry(); }
     bool StopRequested() override { return false; }
-    bool DiskLow() override { return false; }
+    bool DiskLow() override { return diskLow && diskLow(); }
     void SetFilmStuck() override {}
     int FrameLimit() override { return 0; }
     void ShowCrop(int, const wxRect&) override {}
@@ -47,6 +49,8 @@ public:
         arrived.wait_for(hold, std::chrono::minutes(1), [this] { return !events.empty() && events.back() < 0; });
         return events.empty() ? 0 : events.back();
     }
+
+    std::function<bool()> diskLow;  // set before the run starts
 
 private:
     std::mutex lock;
@@ -130,6 +134,24 @@ TEST_F(CaptureSessionTest, TheSwitchIntoCaptureModeTakesNoStillAtThePreviewSize)
     StillRecord record;
     while (Global::g_intake.stills.Pop(record))
         EXPECT_EQ(wxSize(size.height, size.width), record.still->GetSize());
+}
+
+// The worker closes the graph when the disk runs low; a digitizer that left before must
+// still end the run as an unplug (the page then waits for it to come back).
+TEST_F(CaptureSessionTest, AnUnplugBeforeTheDiskRunsLowEndsTheRunAsLost)
+{
+    std::atomic<bool> armed{false};
+    owner.diskLow = [&armed] {
+        if (!armed)
+            return false;
+        Global::DeviceLostFlag.Set(true);  // the removal came first
+        return true;
+    };
+    CaptureSession session(owner, services);
+    ASSERT_EQ(CaptureSession::StartResult::Started, session.Start(0, 0, true));
+    armed = true;
+    EXPECT_EQ(kCaptureDeviceLost, owner.FinalEvent());
+    session.Finish(false, 0);
 }
 
 // The page was left during a run: the worker ended, the graph was closed, and the plan page
