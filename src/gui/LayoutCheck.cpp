@@ -26,6 +26,14 @@ wxString Describe(wxWindow* window)
     return wxString::Format("%s \"%s\"", window->GetClassInfo()->GetClassName(), window->GetLabel());
 }
 
+// The toolkit's cast macro converts before it checks, which the undefined-behaviour check
+// reports for every window of another class.
+template <class T>
+bool Is(const wxWindow* window)
+{
+    return dynamic_cast<const T*>(window) != nullptr;
+}
+
 }  // namespace
 
 std::vector<wxString> LayoutCheck::Clipped(wxWindow* top)
@@ -50,17 +58,16 @@ void LayoutCheck::Report(wxWindow* top, const wxString& where)
 wxSize LayoutCheck::NeededSize(wxWindow* window)
 {
     wxSize best = window->GetBestSize();
-    if (wxDynamicCast(window, wxStaticBox))
+    if (Is<wxStaticBox>(window))
         best.x = std::max(best.x, window->GetTextExtent(window->GetLabel()).x + window->FromDIP(CaptionedBox::kCaptionMargin));
     return best;
 }
 
 bool LayoutCheck::HasText(wxWindow* window)
 {
-    return wxDynamicCast(window, wxStaticText) || wxDynamicCast(window, wxButton) ||
-           wxDynamicCast(window, wxCheckBox) || wxDynamicCast(window, wxRadioButton) ||
-           wxDynamicCast(window, wxChoice) || wxDynamicCast(window, wxStaticBox) ||
-           wxDynamicCast(window, wxToggleButton);
+    return Is<wxStaticText>(window) || Is<wxButton>(window) || Is<wxCheckBox>(window) ||
+           Is<wxRadioButton>(window) || Is<wxChoice>(window) || Is<wxStaticBox>(window) ||
+           Is<wxToggleButton>(window);
 }
 
 void LayoutCheck::Visit(wxWindow* window, const wxRect& visible, std::vector<wxString>& lines)
@@ -74,7 +81,7 @@ void LayoutCheck::Visit(wxWindow* window, const wxRect& visible, std::vector<wxS
             if (best.x > has.x || best.y > has.y)
                 lines.push_back(wxString::Format("%s needs %dx%d, has %dx%d", Describe(child), best.x, best.y,
                                                  has.x, has.y));
-            else if (!wxDynamicCast(child, wxStaticBox) && !visible.Contains(child->GetScreenRect()))
+            else if (!Is<wxStaticBox>(child) && !visible.Contains(child->GetScreenRect()))
                 lines.push_back(Describe(child) + " lies outside the visible area");
         }
         if (wxSizer* sizer = child->GetSizer()) {
