@@ -175,7 +175,7 @@ class FilmCaptureTest(kg.ProgramTestCase):
         app.key("Up")
         kg.wait_for("Up on the wire", lambda: app.wire_trace().count(UP[1]) > before)
         self.wait_ready(app, toggle)
-        self.choose_book_page(app, "Adjust", ("filler", "Adjust Frame"))
+        self.choose_book_page(app, "Adjust", ("slider", "Adjust Frame"))
         self.shot(app, "capture-adjust-page")
         self.choose_book_page(app, "Main", ("push button", "Up"))
 
