@@ -477,6 +477,8 @@ HRESULT V4l2Camera::StartStreaming(FrameSink sink)
     }
     lost_ = false;
     streaming_ = true;
+    nextSequence_.reset();
+    dropsLogged_ = 0;
     streamThread_ = std::thread(&V4l2Camera::StreamLoop, this, std::move(sink));
     return S_OK;
 }
@@ -537,10 +539,25 @@ int V4l2Camera::DeliverOne(const FrameSink& sink)
     if (buffer.index >= buffers_.size())
         return -EIO;
     const Buffer& mapped = buffers_[buffer.index];
+    NoteSequence(buffer.sequence);
     // Frames the driver marks as damaged in transfer are not worth converting.
     if (!(buffer.flags & V4L2_BUF_FLAG_ERROR) && buffer.bytesused > 0 && streaming_)
         Deliver(sink, static_cast<const uint8_t*>(mapped.address), std::min<size_t>(buffer.bytesused, mapped.length));
     return io_->Ioctl(fd_, VIDIOC_QBUF, &buffer);
+}
+
+// uvcvideo counts every frame the device sends, also those it drops for want of a queued
+// buffer, so a gap in the count is frames the device sent and nobody will ever see.
+void V4l2Camera::NoteSequence(uint32_t sequence)
+{
+    if (nextSequence_ && sequence != *nextSequence_ && dropsLogged_ < kLoggedDrops) {
+        ++dropsLogged_;
+        WriteLog("V4l2Camera: the driver dropped %u frames of %s before frame %u: every buffer was waiting to be "
+                 "taken%s",
+                 sequence - *nextSequence_, node_.c_str(), sequence,
+                 dropsLogged_ == kLoggedDrops ? " (further drops of this stream are not logged)" : "");
+    }
+    nextSequence_ = sequence + 1;
 }
 
 void V4l2Camera::Deliver(const FrameSink& sink, const uint8_t* data, size_t length)

@@ -20,8 +20,12 @@
 
 class V4l2Camera : public CameraDevice {
 public:
-    // Buffers queued to the driver while streaming.
-    static constexpr uint32_t kBufferCount = 4;
+    // Buffers queued to the driver while streaming. uvcvideo drops a frame that finds no
+    // queued buffer, so they must cover the frames that arrive while the sink works on
+    // one: at the capture cycle's pace, a second and more.
+    static constexpr uint32_t kBufferCount = 8;
+    // Frame drops logged per stream; further ones are only counted.
+    static constexpr uint32_t kLoggedDrops = 20;
     // How long the streaming thread waits for a frame before it looks at the stop flag.
     static constexpr int kPollMs = 100;
 
@@ -94,6 +98,7 @@ private:
     void StreamLoop(FrameSink sink);
     int DeliverOne(const FrameSink& sink);
     void Deliver(const FrameSink& sink, const uint8_t* data, size_t length);
+    void NoteSequence(uint32_t sequence);
     void ReportLoss(int negativeErrno);
     bool QueryPanTiltVolatile() const;
     bool AnsweredFromCache(int32_t pan, int32_t tilt);
@@ -120,6 +125,9 @@ private:
     CameraFormat current_{0, 0, 0};
     std::optional<V4l2FrameConverter::Source> convert_;
     std::vector<uint8_t> converted_;  // streaming thread only
+    // The driver's frame count of the next frame, and the drops logged (streaming thread only).
+    std::optional<uint32_t> nextSequence_;
+    uint32_t dropsLogged_ = 0;
 
     std::mutex streamLock_;  // serialises start and stop
     std::vector<Buffer> buffers_;

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -79,7 +80,7 @@ protected:
         const int code = cli.Finish(kRunLimit);
         counter = std::atoi(cli.Value("frames").c_str());
         reason = cli.Value("reason");
-        for (const char* key : {"off_position", "lost_exposures"})
+        for (const char* key : {"not_found", "off_position", "lost_exposures"})
             printed[key] = cli.Value(key);
         output = cli.Lines();
         return code;
@@ -121,22 +122,43 @@ TEST_F(RealDriverTest, ProbeReadsTheDigitizerThroughTheDriver)
     EXPECT_TRUE(listed);
 }
 
-// A short reel with a lost exposure and an off-position frame: what is dropped is
-// counted and logged, the numbering stays continuous, and the counter and the files
-// agree. Through the driver's queue of buffers a slow guest sees stills later than the
-// virtual digitizer delivers them, so a lost exposure may be counted as an off-position
-// frame: only their sum is the device's doing. (The jam is left to the virtual
-// digitizer's suite: how many stuck stills survive the queue is not the device's choice.)
-TEST_F(RealDriverTest, CaptureKeepsNumberingThroughLostAndOffPositionFrames)
+// The full log's search result, scanner frame and stuck flag of each first exposure.
+std::vector<std::string> SearchRows(const std::string& log)
 {
-    Play(ScenarioText("lost=2:0\noff_position=4", 7));
-    EXPECT_EQ(0, Capture());
-    EXPECT_EQ("end of film", reason);
-    EXPECT_GE(counter, 2);
-    EXPECT_LT(counter, 7);
+    std::vector<std::string> rows;
+    std::istringstream lines(log);
+    std::string line;
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string time, result, counter, frame, stuck;
+        fields >> time >> result >> counter >> frame >> stuck;
+        rows.push_back(result + " " + frame + " " + stuck);
+    }
+    return rows;
+}
+
+// A reel whose second frame loses its first exposure, whose fourth stands off position and
+// which jams at the fifth: the run the virtual digitizer gives when the program keeps up
+// with it. Every still the digitizer sends arrives, in order, so the same frames are saved
+// and the same drops counted and logged, and the jam is found.
+TEST_F(RealDriverTest, CaptureRunsAsOnTheVirtualDigitizerThroughLostOffPositionAndStuckFrames)
+{
+    Play(ScenarioText("lost=1:1\noff_position=3\njam_at=5\njam_stills=9", 12));
+    EXPECT_EQ(1, Capture());
+    EXPECT_EQ("The film is stuck!", reason);
+    // The virtual digitizer's five or six pictures: the stuck still that comes while the
+    // jam stops the run is saved or not, on either digitizer.
+    EXPECT_GE(counter, 5);
+    EXPECT_LE(counter, 6);
     EXPECT_EQ(counter, CountFrameFiles(Plan()));
-    EXPECT_GE(std::atoi(printed.at("off_position").c_str()) + std::atoi(printed.at("lost_exposures").c_str()), 2);
-    EXPECT_NE(std::string::npos, ReadWholeFile(config.File("ZUN/Kadrix/full.log")).find("\t-5        \t"));
+    EXPECT_EQ("0", printed.at("not_found"));
+    EXPECT_EQ("1", printed.at("off_position"));
+    EXPECT_EQ("1", printed.at("lost_exposures"));
+    const std::vector<std::string> expected = {"2 0 0", "2 2 0", "-5 3 0", "2 4 0", "2 4 1", "2 4 1", "2 4 1"};
+    EXPECT_EQ(expected, SearchRows(ReadWholeFile(config.File("ZUN/Kadrix/full.log"))));
+    EXPECT_NE(std::string::npos, ReadWholeFile(config.File("ZUN/Kadrix/stuck.log")).find(" [ stuck! ] "));
+    EXPECT_EQ(std::string::npos, LibraryLog().find("the driver dropped"));
 }
 
 // Taking the device off the bus mid-run ends the capture as a lost device, whether udev

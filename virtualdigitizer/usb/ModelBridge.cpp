@@ -1,11 +1,16 @@
 #include "ModelBridge.h"
 
+#include "StatusTrailer.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 namespace {
 constexpr uint16_t kVendor = 0x2861;
+constexpr int32_t kCodeFeedback = 0x0085;
+constexpr uint8_t kFirstExposure = 1;
 }
 
 ModelBridge::ModelBridge(std::string scenarioFile, std::string authorizedFile)
@@ -68,7 +73,13 @@ uint8_t ModelBridge::PanTiltInfo()
 
 bool ModelBridge::SetPanTilt(int32_t pan, int32_t tilt)
 {
-    return Succeeded(Model()->PutPanTilt(pan, tilt));
+    const bool done = Succeeded(Model()->PutPanTilt(pan, tilt));
+    if (done && pan == kCodeFeedback) {
+        std::lock_guard<std::mutex> lock(frameLock_);
+        awaitingFeedback_ = false;
+        frameChanged_.notify_all();
+    }
+    return done;
 }
 
 bool ModelBridge::GetPanTilt(int32_t& pan, int32_t& tilt)
@@ -84,6 +95,11 @@ bool ModelBridge::SetRoll(int16_t roll)
 void ModelBridge::Configured()
 {
     StopStream();
+    {
+        // Plugged in anew: nothing from before goes out.
+        std::lock_guard<std::mutex> lock(frameLock_);
+        unsent_.clear();
+    }
     const std::string text = ReadScenarioText();
     std::lock_guard<std::mutex> lock(modelLock_);
     if (text != scenarioText_) {
@@ -124,16 +140,38 @@ void ModelBridge::UnplugLoop()
     }
 }
 
+// The status block's exposure type: in the last row of a UYVY picture, after the JPEG data
+// of an MJPG one.
+int ModelBridge::ExposureTypeOf(const std::vector<uint8_t>& picture, const CameraFormat& format)
+{
+    const size_t rowStart = size_t(format.width) * size_t(std::max(format.height - 1, 0)) * 2;
+    const bool uyvy = format.subtype == kSubtypeUYVY;
+    if (picture.size() < StatusTrailer::kBytes || (uyvy && picture.size() < rowStart + StatusTrailer::kBytes))
+        return -1;
+    const uint8_t* block = picture.data() + (uyvy ? rowStart : picture.size() - StatusTrailer::kBytes);
+    return StatusTrailer::Read(block).exposureType;
+}
+
 void ModelBridge::Deliver(const uint8_t* data, size_t length)
 {
     std::unique_lock<std::mutex> lock(frameLock_);
     // The model waits for the USB side, so its time runs at the pace the host reads.
-    frameChanged_.wait(lock, [this] { return !full_ || stopping_; });
-    if (stopping_)
-        return;
-    slot_.assign(data, data + length);
-    full_ = true;
+    frameChanged_.wait(lock, [this] { return unsent_.empty() || stopping_; });
+    // Kept even when the stream is stopping: the model counts it as sent.
+    unsent_.emplace_back(data, data + length);
+    unsentFormat_ = streamFormat_;
     frameChanged_.notify_all();
+    if (ExposureTypeOf(unsent_.back(), streamFormat_) != kFirstExposure)
+        return;
+    // A frame's first exposure: the next one is taken once the program has told where it
+    // saw the frame, as a host that keeps up does.
+    awaitingFeedback_ = true;
+    const bool answered = frameChanged_.wait_for(lock, std::chrono::milliseconds(kFeedbackWaitMs),
+                                                 [this] { return !awaitingFeedback_ || stopping_; });
+    if (!answered) {
+        std::fprintf(stderr, "[usb] no position feedback within %d ms; the film goes on\n", kFeedbackWaitMs);
+        awaitingFeedback_ = false;
+    }
 }
 
 void ModelBridge::StartStream(unsigned format, unsigned frame)
@@ -143,12 +181,23 @@ void ModelBridge::StartStream(unsigned format, unsigned frame)
     if (format < 1 || format > formats.size() || frame < 1 || frame > formats[format - 1].sizes.size())
         return;
     const UvcFrameSize size = formats[format - 1].sizes[frame - 1];
+    const CameraFormat chosen{size.width, size.height, formats[format - 1].mjpeg ? kSubtypeMJPG : kSubtypeUYVY};
     std::shared_ptr<DigitizerModel> model = Model();
-    model->SelectFormat(CameraFormat{size.width, size.height, formats[format - 1].mjpeg ? kSubtypeMJPG : kSubtypeUYVY});
+    model->SelectFormat(chosen);
     {
         std::lock_guard<std::mutex> lock(frameLock_);
         stopping_ = false;
-        full_ = false;
+        awaitingFeedback_ = false;
+        streamFormat_ = chosen;
+        // Stills wait for the next stream of their format; a preview picture is simply gone.
+        const bool sameFormat = unsentFormat_.width == chosen.width && unsentFormat_.height == chosen.height &&
+                                unsentFormat_.subtype == chosen.subtype;
+        const size_t before = unsent_.size();
+        std::erase_if(unsent_, [&](const std::vector<uint8_t>& picture) {
+            return !sameFormat || ExposureTypeOf(picture, unsentFormat_) == StatusTrailer::kNoExposureType;
+        });
+        if (unsent_.size() < before)
+            std::fprintf(stderr, "[usb] %zu pictures of the last stream never went out\n", before - unsent_.size());
     }
     model->StartStreaming([this](const uint8_t* data, size_t length) { Deliver(data, length); });
 }
@@ -156,12 +205,20 @@ void ModelBridge::StartStream(unsigned format, unsigned frame)
 bool ModelBridge::NextFrame(std::vector<uint8_t>& frame, int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(frameLock_);
-    if (!frameChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return full_; }))
+    if (!frameChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !unsent_.empty(); }))
         return false;
-    frame.swap(slot_);
-    full_ = false;
+    frame.swap(unsent_.front());
+    unsent_.pop_front();
     frameChanged_.notify_all();
     return true;
+}
+
+void ModelBridge::NotSent(std::vector<uint8_t>& frame)
+{
+    std::lock_guard<std::mutex> lock(frameLock_);
+    unsent_.push_front(std::move(frame));
+    unsentFormat_ = streamFormat_;
+    frameChanged_.notify_all();
 }
 
 void ModelBridge::StopStream()

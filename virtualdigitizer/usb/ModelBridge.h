@@ -3,12 +3,19 @@
 // its unplug fault takes the device off the host (the USB device's "authorized" file).
 // Each time the host configures the device counts as plugging it in anew; when the
 // scenario file has changed meanwhile, a fresh model is made from it.
+//
+// The model's time follows its reader, as it follows the library's frame sink in process:
+// a picture the stream stopped before it went out whole goes out first when the stream
+// starts again in the same format (the model counts it as sent), and in capture mode the still
+// after a frame's first exposure is taken only once the program has answered that
+// exposure with its position feedback, so a slow host sees the run a fast one sees.
 #pragma once
 
 #include "DigitizerModel.h"
 #include "UvcBackend.h"
 
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,10 +40,15 @@ public:
 
     void StartStream(unsigned format, unsigned frame) override;
     bool NextFrame(std::vector<uint8_t>& frame, int timeoutMs) override;
+    void NotSent(std::vector<uint8_t>& frame) override;
     void StopStream() override;
+
+    // How long the model waits for the position feedback before it goes on anyway.
+    static constexpr int kFeedbackWaitMs = 20000;
 
 private:
     std::string ReadScenarioText() const;
+    static int ExposureTypeOf(const std::vector<uint8_t>& picture, const CameraFormat& format);
     std::shared_ptr<DigitizerModel> Model();
     void Deliver(const uint8_t* data, size_t length);
     void UnplugLoop();
@@ -50,10 +62,12 @@ private:
     std::shared_ptr<DigitizerModel> model_;
     bool configured_ = false;
 
-    std::mutex frameLock_;  // the hand-over of one picture from the model's thread
+    std::mutex frameLock_;  // the hand-over of pictures from the model's thread; guards below
     std::condition_variable frameChanged_;
-    std::vector<uint8_t> slot_;
-    bool full_ = false;
+    std::deque<std::vector<uint8_t>> unsent_;  // handed over by the model, not yet sent
+    CameraFormat unsentFormat_{0, 0, 0};
+    CameraFormat streamFormat_{0, 0, 0};
+    bool awaitingFeedback_ = false;  // a frame's first exposure is out, no feedback yet
     bool stopping_ = true;
 
     std::mutex unplugLock_;

@@ -29,5 +29,7 @@ public:
     // (false when none came within timeoutMs), and stop.
     virtual void StartStream(unsigned format, unsigned frame) = 0;
     virtual bool NextFrame(std::vector<uint8_t>& frame, int timeoutMs) = 0;
+    // The last picture did not go out whole (the host stopped the stream in its middle).
+    virtual void NotSent(std::vector<uint8_t>& frame) = 0;
     virtual void StopStream() = 0;
 };

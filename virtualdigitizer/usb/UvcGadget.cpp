@@ -505,6 +505,8 @@ void UvcGadget::StreamLoop()
             continue;
         const bool complete = SendPicture(picture, fid);
         fid ^= 1;
+        if (!complete)
+            backend_.NotSent(picture);
         if (complete && ++sent % 30 == 1)
             Log(1, "stream: sent picture %u (%zu bytes, format %u frame %u)", sent, picture.size(), control.formatIndex,
                 control.frameIndex);

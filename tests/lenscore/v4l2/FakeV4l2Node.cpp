@@ -22,8 +22,23 @@ void FakeV4l2Node::AddControl(uint32_t id, int32_t minimum, int32_t maximum, int
 void FakeV4l2Node::PushFrame(std::vector<uint8_t> frame)
 {
     std::lock_guard<std::mutex> lock(lock_);
-    frames_.push_back(std::move(frame));
+    if (!dropsWithoutBuffer || !streaming_) {
+        frames_.push_back(std::move(frame));
+    } else if (queued_.empty()) {
+        ++sequence_;  // nowhere to put it: gone, but counted
+    } else {
+        const uint32_t index = queued_.front();
+        queued_.pop_front();
+        Fill(index, frame);
+    }
     changed_.notify_all();
+}
+
+void FakeV4l2Node::Fill(uint32_t index, const std::vector<uint8_t>& frame)
+{
+    const size_t bytes = std::min(frame.size(), kBufferBytes);
+    std::memcpy(buffers_[index].data(), frame.data(), bytes);
+    filled_.push_back(Filled{index, uint32_t(bytes), sequence_++});
 }
 
 void FakeV4l2Node::Unplug()
@@ -174,6 +189,8 @@ int FakeV4l2Node::IoctlLocked(int fd, unsigned long request, void* arg)
     case VIDIOC_STREAMOFF:
         streaming_ = false;
         queued_.clear();
+        filled_.clear();
+        sequence_ = 0;
         return 0;
     default:
         return -ENOTTY;
@@ -268,13 +285,16 @@ int FakeV4l2Node::RequestBuffers(v4l2_requestbuffers& request)
 {
     if (request.memory != V4L2_MEMORY_MMAP)
         return -EINVAL;
-    request.count = std::min<uint32_t>(request.count, 4);
+    request.count = std::min<uint32_t>(request.count, 32);  // uvcvideo's limit
     buffers_.assign(request.count, std::vector<uint8_t>(kBufferBytes));
     queued_.clear();
     return 0;
 }
 
-bool FakeV4l2Node::FrameReady() const { return streaming_ && !frames_.empty() && !queued_.empty(); }
+bool FakeV4l2Node::FrameReady() const
+{
+    return streaming_ && (!filled_.empty() || (!frames_.empty() && !queued_.empty()));
+}
 
 int FakeV4l2Node::Dequeue(v4l2_buffer& buffer)
 {
@@ -282,14 +302,17 @@ int FakeV4l2Node::Dequeue(v4l2_buffer& buffer)
         return -streamErrno_;
     if (!FrameReady())
         return -EAGAIN;
-    const uint32_t index = queued_.front();
-    queued_.pop_front();
-    std::vector<uint8_t> frame = std::move(frames_.front());
-    frames_.pop_front();
-    const size_t bytes = std::min(frame.size(), kBufferBytes);
-    std::memcpy(buffers_[index].data(), frame.data(), bytes);
-    buffer.index = index;
-    buffer.bytesused = uint32_t(bytes);
+    if (filled_.empty()) {
+        const uint32_t index = queued_.front();
+        queued_.pop_front();
+        Fill(index, frames_.front());
+        frames_.pop_front();
+    }
+    const Filled done = filled_.front();
+    filled_.pop_front();
+    buffer.index = done.index;
+    buffer.bytesused = done.bytes;
+    buffer.sequence = done.sequence;
     buffer.flags = 0;
     return 0;
 }

@@ -1,6 +1,8 @@
 // A scripted video node behind the V4l2Io seam: formats, controls with the driver's
 // clamping, memory-mapped buffers fed from a frame queue, bandwidth failure at
-// stream-on and unplugging (every call then fails with ENODEV).
+// stream-on and unplugging (every call then fails with ENODEV). Frames carry the driver's
+// sequence count; with dropsWithoutBuffer a frame that finds no queued buffer is dropped
+// and counted, as uvcvideo does, instead of waiting for one.
 #pragma once
 
 #include "V4l2Io.h"
@@ -33,6 +35,7 @@ public:
     std::map<std::string, int> openErrno;  // node path -> errno of open
     int queryExtErrno = 0;                 // VIDIOC_QUERY_EXT_CTRL fails with it (an old driver)
     std::map<uint32_t, uint32_t> extFlags; // control -> flags VIDIOC_QUERY_EXT_CTRL reports
+    bool dropsWithoutBuffer = false;
 
     void AddControl(uint32_t id, int32_t minimum, int32_t maximum, int32_t step, int32_t value);
     void PushFrame(std::vector<uint8_t> frame);
@@ -66,6 +69,7 @@ private:
     int RequestBuffers(v4l2_requestbuffers& request);
     int Dequeue(v4l2_buffer& buffer);
     bool FrameReady() const;
+    void Fill(uint32_t index, const std::vector<uint8_t>& frame);
 
     std::mutex lock_;
     std::condition_variable changed_;
@@ -83,4 +87,9 @@ private:
     size_t mapped_ = 0;
     bool streaming_ = false;
     std::deque<std::vector<uint8_t>> frames_;
+    struct Filled {
+        uint32_t index, bytes, sequence;
+    };
+    std::deque<Filled> filled_;  // buffers the driver filled, in order
+    uint32_t sequence_ = 0;      // the next frame's count
 };

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 
 namespace {
 
@@ -303,6 +304,75 @@ TEST_F(V4l2CameraTest, AStreamStoppedOnPurposeIsNoLoss)
     camera->StopStreaming();
     camera.reset();
     EXPECT_TRUE(losses.Paths().empty());
+}
+
+// The driver drops a frame that finds no queued buffer. While the sink works on one frame
+// (a slow intake), the frames the device goes on sending wait in the other buffers; only
+// beyond them is a frame lost, and the log says how many.
+TEST_F(V4l2CameraTest, FramesSentWhileTheSinkWorksWaitInTheDriversBuffers)
+{
+    constexpr uint32_t kSpare = V4l2Camera::kBufferCount - 1;
+    struct Case {
+        const char* name;
+        uint32_t sentWhileBusy;
+        uint32_t dropped;
+    };
+    const Case cases[] = {
+        {"a second of the capture cycle", 6, 0},
+        {"as many as the spare buffers", kSpare, 0},
+        {"three more than the spare buffers", kSpare + 3, 3},
+    };
+    node->dropsWithoutBuffer = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenDigitizer();
+        std::mutex lock;
+        std::condition_variable changed;
+        bool busy = false, released = false;
+        FrameCollector collector;
+        const CameraDevice::FrameSink collect = collector.Sink();
+        ASSERT_EQ(camera->StartStreaming([&](const uint8_t* data, size_t length) {
+            collect(data, length);
+            std::unique_lock<std::mutex> hold(lock);
+            busy = true;
+            changed.notify_all();
+            changed.wait(hold, [&] { return released; });
+        }), S_OK);
+        std::string log = LoggedDuring([&] {
+            node->PushFrame(std::vector<uint8_t>(64, 0));
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(10), [&] { return busy; }));
+            }
+            for (uint32_t i = 1; i <= c.sentWhileBusy; ++i)
+                node->PushFrame(std::vector<uint8_t>(64, uint8_t(i)));
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                released = true;
+                changed.notify_all();
+            }
+            const uint32_t kept = std::min(c.sentWhileBusy, kSpare);
+            ASSERT_TRUE(collector.WaitFor(1 + kept));
+            node->PushFrame(std::vector<uint8_t>(64, 200));  // after the stall
+            ASSERT_TRUE(collector.WaitFor(2 + kept));
+            camera->StopStreaming();
+        });
+        const uint32_t kept = std::min(c.sentWhileBusy, kSpare);
+        std::vector<uint8_t> order;
+        for (const std::vector<uint8_t>& frame : collector.Frames())
+            order.push_back(frame.front());
+        std::vector<uint8_t> expected;
+        for (uint32_t i = 0; i <= kept; ++i)
+            expected.push_back(uint8_t(i));
+        expected.push_back(200);
+        EXPECT_EQ(expected, order);
+        EXPECT_EQ(c.dropped, c.sentWhileBusy - kept);
+        if (c.dropped == 0)
+            EXPECT_EQ(std::string::npos, log.find("dropped")) << log;
+        else
+            EXPECT_NE(std::string::npos, log.find("the driver dropped " + std::to_string(c.dropped) + " frames")) << log;
+        camera.reset();
+    }
 }
 
 // A read request answered with exactly itself is the driver's cached copy of the write:
