@@ -80,7 +80,8 @@ struct SavePath {
         wxImage warm = ToImage(film);
         ApplyImageAdjustments(warm);  // builds and caches the table
     }
-    bool Run(const std::shared_ptr<wxImage>& work)
+    // Not inlined, so that instruction counts (callgrind --toggle-collect) can name them.
+    [[gnu::noinline]] bool Run(const std::shared_ptr<wxImage>& work)
     {
         StillRecord record;
         record.pending = DeferImageAdjustments(*work);
@@ -89,7 +90,7 @@ struct SavePath {
     }
     // From the frame as the intake takes it: the still's pixels are owed as well and turned
     // where they are read.
-    bool RunFromFrame(const std::vector<uint8_t>& frame)
+    [[gnu::noinline]] bool RunFromFrame(const std::vector<uint8_t>& frame)
     {
         StillRecord record;
         record.still = record.processedStill = std::make_shared<wxImage>(kStillW, kStillH, false);
@@ -98,7 +99,7 @@ struct SavePath {
         DeferImageAdjustments(*record.still, *record.pending);
         return Save(record);
     }
-    bool Save(const StillRecord& record)
+    [[gnu::noinline]] bool Save(const StillRecord& record)
     {
         const std::shared_ptr<const wxImage>& work = record.still;
         wxRect a, b;
