@@ -80,11 +80,28 @@ struct SavePath {
         wxImage warm = ToImage(film);
         ApplyImageAdjustments(warm);  // builds and caches the table
     }
-    bool Run(const std::shared_ptr<wxImage>& work)
+    // Not inlined, so that instruction counts (callgrind --toggle-collect) can name them.
+    [[gnu::noinline]] bool Run(const std::shared_ptr<wxImage>& work)
     {
         StillRecord record;
         record.pending = DeferImageAdjustments(*work);
         record.still = record.processedStill = work;
+        return Save(record);
+    }
+    // From the frame as the intake takes it: the still's pixels are owed as well and turned
+    // where they are read.
+    [[gnu::noinline]] bool RunFromFrame(const std::vector<uint8_t>& frame)
+    {
+        StillRecord record;
+        record.still = record.processedStill = std::make_shared<wxImage>(kStillW, kStillH, false);
+        record.pending = record.stillPending =
+            std::make_shared<PendingAdjustment>(*record.still, frame.data(), kStillH, kStillW);
+        DeferImageAdjustments(*record.still, *record.pending);
+        return Save(record);
+    }
+    [[gnu::noinline]] bool Save(const StillRecord& record)
+    {
+        const std::shared_ptr<const wxImage>& work = record.still;
         wxRect a, b;
         search.SearchROIs(record.StillIn(search.ReadArea(*work)), a, b, false);
         wxImage frame = record.SourceIn(crop).GetSubImage(crop);
@@ -116,7 +133,8 @@ void BM_SaveFramePath(benchmark::State& state)
 BENCHMARK(BM_SaveFramePath)->Unit(benchmark::kMillisecond);
 
 // The same from the frame as the library delivers it (bottom-up BGR, on its side): the
-// intake's turn first, as the capture benchmark's CapturedStillPath measures it.
+// intake's copy of it, and the turn of what is read, as the capture benchmark's
+// CapturedStillPath measures it.
 void BM_CapturedStillPath(benchmark::State& state)
 {
     SavePath path;
@@ -131,8 +149,7 @@ void BM_CapturedStillPath(benchmark::State& state)
             out[2] = in[0];
         }
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            path.Run(std::make_shared<wxImage>(FrameIntake::TurnFrame(frame.data(), kStillH, kStillW))));
+        benchmark::DoNotOptimize(path.RunFromFrame(frame));
 }
 BENCHMARK(BM_CapturedStillPath)->Unit(benchmark::kMillisecond);
 

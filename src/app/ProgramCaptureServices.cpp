@@ -48,9 +48,9 @@ void ProgramCaptureServices::AdjustImage(wxImage& image)
     ApplyImageAdjustments(image, 3);
 }
 
-std::shared_ptr<PendingAdjustment> ProgramCaptureServices::DeferAdjustment(wxImage& image)
+void ProgramCaptureServices::DeferAdjustment(wxImage& image, PendingAdjustment& owed)
 {
-    return DeferImageAdjustments(image, 3);
+    DeferImageAdjustments(image, owed, 3);
 }
 
 int ProgramCaptureServices::FrameCounter()

@@ -22,7 +22,7 @@ public:
     bool IsPlusModel() override;
     void SignalLostStills() override;
     void AdjustImage(wxImage& image) override;
-    std::shared_ptr<PendingAdjustment> DeferAdjustment(wxImage& image) override;
+    void DeferAdjustment(wxImage& image, PendingAdjustment& owed) override;
     int FrameCounter() override;
     void RepaintPreview() override;
     bool SavePicture(const wxImage& image, const wxString& path) override;

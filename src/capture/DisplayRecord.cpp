@@ -30,7 +30,7 @@ void DisplayRecord::ReplaceFrom(const StillRecord& work)
     record.processed = work.processedStill;
     record.count = 0;
     processedPending = work.pending;
-    rawPending = work.still == work.processedStill ? work.pending : nullptr;
+    rawPending = work.still == work.processedStill ? work.pending : work.stillPending;
 }
 
 void DisplayRecord::Reset()

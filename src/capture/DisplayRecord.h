@@ -21,7 +21,7 @@ public:
     // A preview frame: raw and processed pictures, count + 1.
     void PublishPreview(SharedImage raw, SharedImage processed, const FrameInfo& info);
     // A still shown as the raw picture, count + 1; the processed picture stays. pending:
-    // the adjustments the still is owed, done by Take() before anyone sees it.
+    // what the still owes (its pixels, its adjustments), done by Take() before anyone sees it.
     void PublishStill(SharedImage still, const FrameInfo& info,
                       std::shared_ptr<PendingAdjustment> pending = nullptr);
     // The capture worker's copy of its work record; count := 0.

@@ -1,7 +1,8 @@
 // The program's frame callback and the state it keeps: in preview mode every frame becomes
 // the turned, adjusted and enlarged preview pictures of the display record; in capture mode
-// every frame becomes an upright still queued for the capture worker. One process-wide
-// instance, Global::g_intake; the library calls OnFrame on its streaming thread.
+// every frame becomes an upright still queued for the capture worker, its pixels owed
+// until they are read. One process-wide instance, Global::g_intake; the library calls
+// OnFrame on its streaming thread.
 #pragma once
 
 #include "capture/DisplayRecord.h"
@@ -46,7 +47,8 @@ public:
 private:
     void ReceivePreview(IIntakeHost& host, const uint8_t* pixels, int width, int height, const FrameInfo& info);
     void ReceiveStill(IIntakeHost& host, const uint8_t* pixels, int width, int height, const FrameInfo& info);
-    void DumpStill(IIntakeHost& host, const wxImage& still, const FrameInfo& info);
+    // The still as it arrived, before any adjustment, into the debug folder (when set).
+    void DumpStill(IIntakeHost& host, const uint8_t* pixels, int width, int height, const FrameInfo& info);
     void WatchExposures(IIntakeHost& host, const FrameInfo& info);
 
     std::atomic<IIntakeHost*> host{nullptr};  // set while no frames flow, read per frame

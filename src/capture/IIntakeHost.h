@@ -3,9 +3,8 @@
 // plugs in ProgramIntakeHost; the intake never reaches further.
 #pragma once
 
-#include <memory>
+#include "capture/PendingAdjustment.h"
 
-class PendingAdjustment;
 class wxImage;
 class wxString;
 
@@ -18,12 +17,12 @@ public:
     virtual void SignalLostStills() = 0;
     // Shading correction and white balance in place (the adjustments' mode 3).
     virtual void AdjustImage(wxImage& image) = 0;
-    // The same adjustments, owed to the picture and applied as its pixels are needed;
-    // null once they are done (here at once, by AdjustImage).
-    virtual std::shared_ptr<PendingAdjustment> DeferAdjustment(wxImage& image)
+    // The same adjustments added to what the picture already owes (its pixels) and done
+    // with them as its pixels are needed; here all of it at once.
+    virtual void DeferAdjustment(wxImage& image, PendingAdjustment& owed)
     {
+        owed.CoverAll();
         AdjustImage(image);
-        return nullptr;
     }
     virtual int FrameCounter() = 0;
     virtual void RepaintPreview() = 0;

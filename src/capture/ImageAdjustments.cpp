@@ -152,24 +152,41 @@ bool ImageAdjustments::Apply(wxImage& image, int mode, int sensorStatus)
 
 std::shared_ptr<PendingAdjustment> ImageAdjustments::Defer(const wxImage& image, int mode, int sensorStatus)
 {
-    if (!image.IsOk() || image.HasAlpha())
+    PendingAdjustment::Corrections corrections;
+    if (!TakeCorrections(image, mode, sensorStatus, corrections))
         return nullptr;
+    return std::make_shared<PendingAdjustment>(image, corrections);
+}
+
+bool ImageAdjustments::DeferInto(PendingAdjustment& owed, const wxImage& image, int mode, int sensorStatus)
+{
+    PendingAdjustment::Corrections corrections;
+    if (!TakeCorrections(image, mode, sensorStatus, corrections))
+        return false;
+    owed.Owe(corrections);
+    return true;
+}
+
+bool ImageAdjustments::TakeCorrections(const wxImage& image, int mode, int sensorStatus,
+                                       PendingAdjustment::Corrections& taken)
+{
+    if (!image.IsOk() || image.HasAlpha())
+        return false;
     std::lock_guard hold(m_lock);
     if (!FindOrBuildTable(image))
-        return nullptr;
+        return false;
     UpdateFullCorrection(sensorStatus);
     m_current.windowX = m_current.windowY = 0;
     m_current.windowWidth = image.GetWidth();
     m_current.windowHeight = image.GetHeight();
     m_current.useWindow = 1;
     const Settings& s = Global::g_settings;
-    PendingAdjustment::Corrections corrections;
-    corrections.shading = m_current;
-    corrections.shade = (mode & kShading) && s.debugLsc != 0;
-    corrections.balance = (mode & kWhiteBalance) && s.debugWb != 0;
-    corrections.gains = m_gainsChosen ? ImageOps::MakeGainMatrix(m_gains[0], m_gains[1], m_gains[2])
-                                      : ImageOps::MakeGainMatrix(s.gainR, s.gainG, s.gainB);
-    return std::make_shared<PendingAdjustment>(image, corrections);
+    taken.shading = m_current;
+    taken.shade = (mode & kShading) && s.debugLsc != 0;
+    taken.balance = (mode & kWhiteBalance) && s.debugWb != 0;
+    taken.gains = m_gainsChosen ? ImageOps::MakeGainMatrix(m_gains[0], m_gains[1], m_gains[2])
+                                : ImageOps::MakeGainMatrix(s.gainR, s.gainG, s.gainB);
+    return true;
 }
 
 namespace {
@@ -185,4 +202,9 @@ bool ApplyImageAdjustments(wxImage& image, int mode)
 std::shared_ptr<PendingAdjustment> DeferImageAdjustments(const wxImage& image, int mode)
 {
     return Global::g_adjustments.Defer(image, mode, NewestSensorStatus());
+}
+
+bool DeferImageAdjustments(const wxImage& image, PendingAdjustment& owed, int mode)
+{
+    return Global::g_adjustments.DeferInto(owed, image, mode, NewestSensorStatus());
 }

@@ -10,11 +10,11 @@
 
 #include <wx/string.h>
 
+#include "capture/PendingAdjustment.h"
 #include "capture/ShadingParams.h"
 
 #include <memory>
 
-class PendingAdjustment;
 class wxImage;
 
 class ImageAdjustments {
@@ -38,6 +38,8 @@ public:
     // The same corrections, taken now and applied later as the pixels are needed; null
     // when Apply would return false.
     std::shared_ptr<PendingAdjustment> Defer(const wxImage& image, int mode, int sensorStatus);
+    // The same corrections added to what image already owes (its pixels); false as above.
+    bool DeferInto(PendingAdjustment& owed, const wxImage& image, int mode, int sensorStatus);
     // Forgets the cached tables (a new calibration picture).
     void ClearCache();
     size_t CacheSize() const;
@@ -49,6 +51,7 @@ private:
     bool FindOrBuildTable(const wxImage& image);
     bool BuildTableFromPicture(int width, int height);
     void UpdateFullCorrection(int sensorStatus);
+    bool TakeCorrections(const wxImage& image, int mode, int sensorStatus, PendingAdjustment::Corrections& taken);
 
     mutable std::mutex m_lock;  // guards everything below
     wxString m_serial;
@@ -63,6 +66,7 @@ private:
 // status comes from the frame intake's newest information record.
 bool ApplyImageAdjustments(wxImage& image, int mode = ImageAdjustments::kBoth);
 std::shared_ptr<PendingAdjustment> DeferImageAdjustments(const wxImage& image, int mode = ImageAdjustments::kBoth);
+bool DeferImageAdjustments(const wxImage& image, PendingAdjustment& owed, int mode = ImageAdjustments::kBoth);
 
 namespace Global {
 extern ImageAdjustments g_adjustments;

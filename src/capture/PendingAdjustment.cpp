@@ -19,6 +19,19 @@ PendingAdjustment::PendingAdjustment(const wxImage& image, const Corrections& wa
 {
 }
 
+PendingAdjustment::PendingAdjustment(const wxImage& image, const uint8_t* frame, int width, int height)
+    : PendingAdjustment(image, Corrections())
+{
+    if (image.IsOk() && image.GetWidth() == height && image.GetHeight() == width)
+        turn = std::make_unique<FrameTurn>(frame, width, height);
+}
+
+void PendingAdjustment::Owe(const Corrections& wanted)
+{
+    std::lock_guard hold(lock);
+    corrections = wanted;
+}
+
 void PendingAdjustment::CoverAll()
 {
     if (picture.IsOk())
@@ -57,6 +70,8 @@ void PendingAdjustment::Cover(const wxRect& area)
             tx = end;
         }
     }
+    if (doneCount == static_cast<int>(done.size()))
+        turn.reset();  // the frame's copy is no longer needed
 }
 
 double PendingAdjustment::CoveredShare() const
@@ -67,6 +82,8 @@ double PendingAdjustment::CoveredShare() const
 
 void PendingAdjustment::CorrectRun(int x0, int y0, int x1, int y1)
 {
+    if (turn)
+        turn->Into(picture.GetData(), x0, y0, x1, y1);
     CIP_RawImg whole(picture.GetData(), picture.GetWidth(), picture.GetHeight());
     ShadingParams window = corrections.shading;
     window.useWindow = 1;

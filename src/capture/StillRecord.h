@@ -16,7 +16,9 @@ struct StillRecord {
     FrameInfo info;
     SharedImage still;           // the full still, turned upright
     SharedImage processedStill;  // the adjusted picture of the last type-0 still, or none
-    // The adjustments still owed to processedStill's picture (none: all done).
+    // What still's and processedStill's pictures still owe (none: all done); the same
+    // when they are the same picture. Read the pictures through the functions below.
+    std::shared_ptr<PendingAdjustment> stillPending;
     std::shared_ptr<PendingAdjustment> pending;
 
     bool HasStill() const { return still && still->IsOk(); }
@@ -24,6 +26,7 @@ struct StillRecord {
     {
         still.reset();
         processedStill.reset();
+        stillPending.reset();
         pending.reset();
     }
 
@@ -39,8 +42,10 @@ struct StillRecord {
 private:
     const wxImage& Settled(const wxImage& picture, const wxRect* area) const
     {
-        if (pending && processedStill && &picture == processedStill.get())
-            area ? pending->Cover(*area) : pending->CoverAll();
+        PendingAdjustment* const owed =
+            processedStill && &picture == processedStill.get() ? pending.get() : stillPending.get();
+        if (owed)
+            area ? owed->Cover(*area) : owed->CoverAll();
         return picture;
     }
 };

@@ -30,7 +30,7 @@ struct CombineJob {
     // Hard ceiling of one file, whatever the split limit: beyond it the 32-bit RIFF sizes
     // would overflow, so the movie continues in the next part instead.
     uint64_t fileCeiling = kAviMaxFileBytes;
-    // Threads making frames ahead of the writer: 0 as many as the machine has (at most
+    // Threads making frames ahead of the writer: 0 two per core of the machine (at most
     // four), 1 everything on the calling thread. The movie is the same either way.
     int threads = 0;
 

@@ -31,7 +31,9 @@ int CombinePipeline::ThreadCount(int requested)
 {
     if (requested > 0)
         return requested;
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+    // Two per core: a helper waiting for its paste turn or its file leaves its core to the
+    // other, and on a machine busy with other work the combine keeps its share.
+    return std::clamp(2 * static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
 }
 
 void CombinePipeline::Stop()
@@ -87,6 +89,7 @@ void CombinePipeline::Work()
 {
     MovieFrameComposer::Frame frame;
     STImage canvas;
+    MovieFrameComposer::Surroundings held;  // what canvas holds around its frames
     int n = 0;
     while (Take(n)) {
         const wxString& path = m_frames[static_cast<size_t>(n)];
@@ -94,10 +97,13 @@ void CombinePipeline::Work()
         Made made;
         if (!loaded && !path.empty())
             made.problem = frame.problem;
+        // The frame goes into our copy of the canvas ahead of our turn; only what lies
+        // around it depends on the frames before.
+        const bool started = loaded && m_composer.StartCopy(frame, canvas);
         if (!WaitForPasteTurn(n))
             return;
         // Our turn: no other thread touches the composer's canvas now.
-        const bool pasted = loaded && m_composer.PasteAndCopy(frame, canvas);
+        const bool pasted = started && m_composer.FinishCopy(frame, canvas, held);
         {
             std::lock_guard<std::mutex> hold(m_lock);
             ++m_pasteTurn;

@@ -22,8 +22,8 @@
 
 class CombinePipeline {
 public:
-    // frames: one path per frame, empty for a missing one. threads 0: as many as the
-    // machine has, at most four.
+    // frames: one path per frame, empty for a missing one. threads 0: two per core of the
+    // machine, at most four.
     CombinePipeline(MovieFrameComposer& composer, const MovieWriter& writer, const std::vector<wxString>& frames,
                     int threads);
     ~CombinePipeline();

@@ -73,6 +73,7 @@ void MovieFrameComposer::PasteLast()
     if (!m_last.data)
         return;
     m_canvas.Paste(m_lastPlace.x, m_lastPlace.y, m_last);
+    ++m_canvasVersion;
     std::free(m_last.Detach());
 }
 
@@ -88,6 +89,7 @@ bool MovieFrameComposer::Paste(const Frame& frame)
         return false;
     PasteLast();
     m_canvas.Paste(frame.place.x, frame.place.y, frame.scaled);
+    ++m_canvasVersion;
     return true;
 }
 
@@ -98,15 +100,32 @@ bool MovieFrameComposer::PasteAndEncode(const Frame& frame, std::vector<uint8_t>
 
 bool MovieFrameComposer::PasteAndCopy(Frame& frame, STImage& copy)
 {
+    Surroundings unknown;
+    return StartCopy(frame, copy) && FinishCopy(frame, copy, unknown);
+}
+
+bool MovieFrameComposer::StartCopy(const Frame& frame, STImage& copy) const
+{
     if (!Ready() || !copy.Allocate(m_canvas.width, m_canvas.height, m_canvas.bits, m_canvas.channels) ||
         frame.scaled.bits != m_canvas.bits || frame.scaled.channels != m_canvas.channels)
         return false;
-    // The last frame matters only where this one leaves the canvas showing.
-    const wxRect shown = frame.place.Intersect(wxRect(0, 0, m_canvas.width, m_canvas.height));
-    if (m_last.data && !shown.Contains(m_lastPlace.Intersect(wxRect(0, 0, m_canvas.width, m_canvas.height))))
-        PasteLast();
-    CopyAround(shown, copy);
     copy.Paste(frame.place.x, frame.place.y, frame.scaled);
+    return true;
+}
+
+bool MovieFrameComposer::FinishCopy(Frame& frame, STImage& copy, Surroundings& held)
+{
+    const wxRect whole(0, 0, m_canvas.width, m_canvas.height);
+    // The last frame matters only where this one leaves the canvas showing.
+    const wxRect shown = frame.place.Intersect(whole);
+    if (m_last.data && !shown.Contains(m_lastPlace.Intersect(whole)))
+        PasteLast();
+    // A copy that showed the same canvas around a frame in the same place still does:
+    // its frames since were pasted only inside that place.
+    if (held.version != m_canvasVersion || held.shown != shown || held.buffer != copy.data) {
+        CopyAround(shown, copy);
+        held = Surroundings{m_canvasVersion, shown, copy.data};
+    }
     Exchange(m_last, frame.scaled);
     m_lastPlace = frame.place;
     return true;

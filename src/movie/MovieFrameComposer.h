@@ -15,6 +15,14 @@
 
 class MovieFrameComposer {
 public:
+    // What a copy holds outside its frame: the canvas as it was at `version`, everywhere
+    // outside `shown` (none yet: version -1). Kept with the copy by whoever reuses it.
+    struct Surroundings {
+        long version = -1;
+        wxRect shown;
+        const uint8_t* buffer = nullptr;
+    };
+
     // One frame on its way: the decoded file and its scaled copy with its place.
     struct Frame {
         STImage decoded;
@@ -42,6 +50,12 @@ public:
     // it reaches the canvas only when a later frame does not cover it all, so a run of
     // frames in one place costs one copy each.
     bool PasteAndCopy(Frame& frame, STImage& copy);
+    // The same in two steps. StartCopy puts the frame into copy and needs nothing of the
+    // canvas, so it may run at any time on the frame's own thread; FinishCopy, in frame
+    // order, adds the canvas around the frame (unless held says copy has it already) and
+    // takes the frame as PasteAndCopy does.
+    bool StartCopy(const Frame& frame, STImage& copy) const;
+    bool FinishCopy(Frame& frame, STImage& copy, Surroundings& held);
     bool Encode(const STImage& picture, std::vector<uint8_t>& jpeg, std::string* problem = nullptr) const;
     const STImage& Canvas();
 
@@ -54,6 +68,7 @@ private:
     void CopyAround(const wxRect& place, STImage& copy) const;
 
     STImage m_canvas;
+    long m_canvasVersion = 0;  // counts the changes of m_canvas
     STImage m_last;  // the last frame of PasteAndCopy, not yet on the canvas
     wxRect m_lastPlace;
     int m_quality;

@@ -1,6 +1,6 @@
 // The frame files of a capture run are the same, byte for byte, whether the frame intake
-// corrects every still at once or leaves the corrections owed until the capture worker
-// reads the search band and the crop.
+// turns and corrects every still at once or leaves its pixels and corrections owed until
+// the capture worker reads the search band and the crop.
 #include "app/ProgramCaptureServices.h"
 #include "capture/FrameIntake.h"
 #include "capture/ImageAdjustments.h"
@@ -18,34 +18,50 @@
 
 #include <wx/image.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 namespace {
 
 constexpr int kFrameW = 2176;  // as the scanner delivers it: the still is 1944 x 2176
 constexpr int kFrameH = 1944;
 
-// Runs the intake and worker of the program, with the adjustments done at once or owed.
+// Runs the intake and worker of the program, with every still turned and adjusted at once
+// (all of it read before the search) or owing both until they are read.
 class Services : public ProgramCaptureServices {
 public:
     explicit Services(bool owed) : owed(owed) {}
     int ScanMode() override { return 2; }
     int FrameCounter() override { return counter; }
-    void CommitFrame() override { ++counter; }
+    void CommitFrame() override
+    {
+        ++counter;
+        // The type-0 still just saved is still held by the worker.
+        if (lastHandedOut)
+            largestShare = std::max(largestShare, lastHandedOut->CoveredShare());
+    }
     wxString PlanName() override { return "same"; }
     void PosFeedback(int) override {}
-    std::shared_ptr<PendingAdjustment> DeferAdjustment(wxImage& image) override
+    void DeferAdjustment(wxImage& image, PendingAdjustment& pending) override
     {
-        auto pending = owed ? ProgramCaptureServices::DeferAdjustment(image) : IIntakeHost::DeferAdjustment(image);
-        if (pending)
-            handedOut.push_back(pending);
-        return pending;
+        if (owed)
+            ProgramCaptureServices::DeferAdjustment(image, pending);
+        else
+            IIntakeHost::DeferAdjustment(image, pending);
+        lastHandedOut = &pending;
+    }
+    wxRect SearchArea(const wxImage& still) override
+    {
+        return owed ? ProgramCaptureServices::SearchArea(still) : wxRect(0, 0, still.GetWidth(), still.GetHeight());
     }
 
     const bool owed;
     int counter = 0;
-    std::vector<std::shared_ptr<PendingAdjustment>> handedOut;
+    PendingAdjustment* lastHandedOut = nullptr;
+    double largestShare = 0;  // of a type-0 still's pixels done when its frame was saved
 };
 
 class Owner : public ICaptureOwner {
@@ -131,10 +147,12 @@ protected:
         Global::g_paths = AppPaths();
     }
 
-    // Captures the frames into a folder of their own and returns its files.
-    std::map<std::string, std::vector<uint8_t>> Capture(bool owed, double& largestShare)
+    // Captures the frames into a folder of their own and returns its files. With two
+    // exposures each film frame comes as a type-1 still (searched) and a type-0 still (saved).
+    std::map<std::string, std::vector<uint8_t>> Capture(bool owed, bool twoExposures, double& largestShare)
     {
-        const std::filesystem::path folder = dir.Path() / (owed ? "owed" : "at-once");
+        const std::filesystem::path folder =
+            dir.Path() / (owed ? "owed" : "at-once") / (twoExposures ? "two" : "one");
         std::filesystem::create_directories(folder);
         Global::g_paths.captureDir = wxString::FromUTF8(folder.string());
         Global::g_roiSearch.Reset();  // the same tracking from the first still on
@@ -149,17 +167,38 @@ protected:
         std::vector<uint8_t> block(kStatusBlockBytes, 0);
         const int holes[] = {1088, 1040, 1130, -1, 1100, 1088};
         for (size_t n = 0; n < std::size(holes); ++n) {
-            const std::vector<uint8_t> frame = Frame(holes[n], int(n));
-            FrameIntake::OnFrame(frame.data(), int32_t(frame.size()), &header, block.data());
-            QueueCaptureThread worker(owner, services, false);
+            const int number = int(n) + 1;
+            std::memcpy(&block[96], &number, 4);  // the scanner's frame number
+            for (int type : twoExposures ? std::vector<int>{1, 0} : std::vector<int>{0}) {
+                block[144] = uint8_t(type);
+                const std::vector<uint8_t> frame = Frame(holes[n], int(n) + 7 * type);
+                FrameIntake::OnFrame(frame.data(), int32_t(frame.size()), &header, block.data());
+            }
+            QueueCaptureThread worker(owner, services, twoExposures);
             worker.Entry();
+            services.lastHandedOut = nullptr;  // the worker let go of it
         }
         Global::g_intake.SetHost(nullptr);
-        largestShare = 0;
-        for (const auto& pending : services.handedOut)
-            largestShare = std::max(largestShare, pending->CoveredShare());
-        EXPECT_EQ(services.handedOut.empty(), !owed);
+        largestShare = services.largestShare;
         return FilesIn(folder);
+    }
+
+    // Both ways give the same files; owed, the worker turned and corrected the band and
+    // the crop, far from all of any still.
+    void ExpectSameFrames(bool twoExposures)
+    {
+        double shareAtOnce = 0, shareOwed = 0;
+        const auto atOnce = Capture(false, twoExposures, shareAtOnce);
+        const auto owed = Capture(true, twoExposures, shareOwed);
+        ASSERT_GE(atOnce.size(), 5u);  // one frame per still, the one without a hole repeated
+        ASSERT_EQ(owed.size(), atOnce.size());
+        for (const auto& [name, bytes] : atOnce) {
+            ASSERT_TRUE(owed.count(name)) << name;
+            EXPECT_TRUE(owed.at(name) == bytes) << name << " differs";
+        }
+        EXPECT_EQ(1.0, shareAtOnce);
+        EXPECT_GT(shareOwed, 0.0);
+        EXPECT_LT(shareOwed, 0.5);
     }
 
     TempDir dir;
@@ -169,16 +208,11 @@ protected:
 
 TEST_F(CapturedStillFiles, OwedCorrectionsGiveTheSameFramesByteForByte)
 {
-    double shareAtOnce = 0, shareOwed = 0;
-    const auto atOnce = Capture(false, shareAtOnce);
-    const auto owed = Capture(true, shareOwed);
-    ASSERT_GE(atOnce.size(), 5u);  // one frame per still, the one without a hole repeated
-    ASSERT_EQ(owed.size(), atOnce.size());
-    for (const auto& [name, bytes] : atOnce) {
-        ASSERT_TRUE(owed.count(name)) << name;
-        EXPECT_TRUE(owed.at(name) == bytes) << name << " differs";
-    }
-    // The worker corrected the band and the crop, far from all of any still.
-    EXPECT_GT(shareOwed, 0.0);
-    EXPECT_LT(shareOwed, 0.5);
+    ExpectSameFrames(false);
+}
+
+// The type-1 stills are searched with only their pixels owed, the type-0 stills cut.
+TEST_F(CapturedStillFiles, TwoExposuresGiveTheSameFramesByteForByte)
+{
+    ExpectSameFrames(true);
 }

@@ -100,7 +100,7 @@ TEST_F(FrameIntakeTest, CaptureFrameBecomesAnUprightStillTurnedClockwise)
 
     std::vector<StillRecord> records = Drain();
     ASSERT_EQ(2u, records.size());
-    const wxImage& still = *records[0].still;
+    const wxImage& still = records[0].WholeStill();
     EXPECT_EQ(1944, still.GetWidth());
     EXPECT_EQ(2176, still.GetHeight());
     EXPECT_EQ(55, records[0].info.FrameNumber());
@@ -124,10 +124,10 @@ TEST_F(FrameIntakeTest, TypeZeroStillIsAdjustedAndCarriedByTheFollowingStills)
     ASSERT_EQ(4u, records.size());
     EXPECT_FALSE(records[0].processedStill);  // no type-0 still yet
     EXPECT_EQ(records[1].still, records[1].processedStill);
-    EXPECT_EQ(0xAD, records[1].still->GetData()[0]);
+    EXPECT_EQ(0xAD, records[1].WholeStill().GetData()[0]);
     EXPECT_EQ(records[1].processedStill, records[2].processedStill);
     EXPECT_EQ(records[1].processedStill, records[3].processedStill);
-    EXPECT_NE(0xAD, records[3].still->GetData()[0]);
+    EXPECT_NE(0xAD, records[3].WholeStill().GetData()[0]);
     EXPECT_EQ(1, host.adjustments);
     EXPECT_EQ(records[1].still, Global::g_intake.display.Take().raw);
 }

@@ -106,3 +106,35 @@ TEST(MovieFrameComposer, CopiesForTheEncodersAreTheCanvasFrameByFrame)
     }
     EXPECT_EQ(std::memcmp(withCopies.Canvas().data, oneByOne.Canvas().data, oneByOne.Canvas().BufferSize()), 0);
 }
+
+// The same when each of several helpers starts its copy ahead of its turn and keeps it for
+// its next frame: a copy showing the right canvas around a frame in the same place is not
+// copied into again, one showing an older canvas or another place is.
+TEST(MovieFrameComposer, CopiesKeptByHelpersAreTheCanvasFrameByFrame)
+{
+    PlanOnDisk plan;
+    const std::string wide = plan.AddFrame(0, 64, 36, 250, 10, 10), square = plan.AddFrame(1, 32, 32, 10, 10, 200),
+                      green = plan.AddFrame(2, 32, 32, 10, 200, 10), low = plan.AddFrame(3, 64, 20, 30, 160, 220),
+                      grey = plan.AddFrame(4, 64, 36, 90, 90, 90), narrow = plan.AddFrame(5, 16, 36, 200, 200, 10);
+    const std::vector<std::string> frames = {square, green, square, green, square, low, green, square,
+                                             low,    low,   wide,   low,   green, square, narrow, narrow, grey};
+    for (const size_t helpers : {1u, 2u, 3u}) {
+        MovieFrameComposer oneByOne(64, 36, 90), withCopies(64, 36, 90);
+        std::vector<STImage> copies(helpers);
+        std::vector<MovieFrameComposer::Surroundings> held(helpers);
+        MovieFrameComposer::Frame frame;
+        for (size_t n = 0; n < frames.size(); ++n) {
+            const wxString path = wxString::FromUTF8(frames[n]);
+            ASSERT_TRUE(oneByOne.Load(path, frame));
+            ASSERT_TRUE(oneByOne.Paste(frame));
+            STImage& copy = copies[n % helpers];
+            ASSERT_TRUE(withCopies.Load(path, frame));
+            ASSERT_TRUE(withCopies.StartCopy(frame, copy));
+            ASSERT_TRUE(withCopies.FinishCopy(frame, copy, held[n % helpers]));
+            const STImage& canvas = oneByOne.Canvas();
+            ASSERT_EQ(copy.BufferSize(), canvas.BufferSize());
+            EXPECT_EQ(std::memcmp(copy.data, canvas.data, canvas.BufferSize()), 0)
+                << helpers << " helpers, frame " << n;
+        }
+    }
+}
