@@ -29,6 +29,9 @@ bool Eventually(const std::function<bool()>& condition, std::chrono::seconds tim
     return condition();
 }
 
+// A cleaning run lasts this many preview frames.
+constexpr size_t kCleaningFrames = DigitizerModel::kCleaningMs / DigitizerModel::kPreviewPeriodMs;
+
 class FaultTest : public DeviceFixture {
 protected:
     void OpenStreaming(const std::string& scenario = "")
@@ -51,6 +54,16 @@ protected:
                     return true;
             return false;
         });
+    }
+    // Waits until this many more frames have come, however slowly they come: the model's
+    // timed work advances one frame period with each frame, not with the clock.
+    bool FramesPass(size_t count)
+    {
+        size_t until = m_frames.Count() + count;
+        for (size_t seen = m_frames.Count(); seen < until; seen = m_frames.Count())
+            if (!m_frames.WaitForCount(seen + 1))
+                return false;
+        return true;
     }
     int32_t ReadValue(int32_t code)
     {
@@ -132,7 +145,8 @@ TEST_F(FaultTest, CleaningRunsTheTransportUntilItStops)
     EXPECT_EQ(control & 0x0001, 1);
     EXPECT_EQ(control & 0x8000, 0);
     EXPECT_EQ(ReadValue(0x1000), 1);
-    EXPECT_TRUE(Eventually([&] { return (ReadValue(0x1100) & 1) == 0; }));
+    ASSERT_TRUE(FramesPass(kCleaningFrames + 2));
+    EXPECT_EQ(ReadValue(0x1100) & 1, 0);
     EXPECT_EQ(ReadValue(0x1000), 0);
 }
 
@@ -146,6 +160,7 @@ TEST_F(FaultTest, CleaningOnOldFirmwareReadsAsRunningUntilItEnds)
     ASSERT_TRUE(NextTrailer(stopped)) << "an empty gate reads as stopped";
     Write(0x1100, 1);
     ASSERT_TRUE(NextTrailer([&](const StatusTrailer& t) { return !stopped(t); })) << "cleaning runs";
+    ASSERT_TRUE(FramesPass(kCleaningFrames));
     EXPECT_TRUE(NextTrailer(stopped)) << "and ends";
 }
 
