@@ -29,6 +29,6 @@ for target in "${targets[@]}"; do
     status=1
     tail -n 40 "$build/fuzz/$target.log"
   fi
-  grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$build/fuzz/$target.log" | sed "s/^/$target /"
+  grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$build/fuzz/$target.log" | sed "s/^/$target /" || true
 done
 exit $status
