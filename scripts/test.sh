@@ -17,8 +17,8 @@ mkdir -p "$XDG_CONFIG_HOME"
 
 cd "$build"
 run_ctest=(ctest --output-on-failure --timeout 600 -j "$(nproc)")
-# The real-driver guest suite still loses stills at the mode switch in a slow guest, so its
-# capture case does not hold yet; KADRIX_UVCVM=1 runs it.
+# The real-driver guest suite adds two to five minutes of emulated guest; it joins the
+# default run once its capture case has held over many runs. KADRIX_UVCVM=1 runs it.
 if [ "${KADRIX_UVCVM:-0}" != 1 ]; then
   run_ctest+=(-LE uvcvm)
 fi
