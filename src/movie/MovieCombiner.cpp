@@ -181,15 +181,18 @@ void MovieCombiner::WriteFrames(MovieFrameComposer& composer, MovieWriter& write
     }
 }
 
-// Not one frame could be read: an empty movie would pass for a made one.
+// Not one frame went in (none could be read, or the combine stopped before the first): an
+// empty movie would pass for a made one, and players refuse it.
 void MovieCombiner::DiscardEmptyMovie()
 {
     for (const wxString& movie : m_result.movies)
         wxRemoveFile(movie);
     m_result.movies.clear();
     m_result.framesInMovie.clear();
-    m_result.outcome = CombineResult::Outcome::kNoFrames;
-    m_result.detail = "no frame file could be read";
+    if (m_result.Succeeded()) {
+        m_result.outcome = CombineResult::Outcome::kNoFrames;
+        m_result.detail = "no frame file could be read";
+    }
 }
 
 // The size of the first frame file that decodes.
@@ -256,7 +259,7 @@ bool MovieCombiner::Combine(int width, int height)
     if (m_result.outcome == CombineResult::Outcome::kWriteFailed)
         m_result.detail = writer->Detail();
     m_result.movies = writer->Movies();
-    if (m_result.Succeeded() && m_result.framesWritten == 0)
+    if (m_result.framesWritten == 0)
         DiscardEmptyMovie();
     if (!m_result.Succeeded())
         wxLogStatus("MovieCombiner: %s", m_result.detail);

@@ -264,6 +264,12 @@ class MoviePageTest(kg.ProgramTestCase):
         app.click("push button", "Exit")
         self.assertEqual(0, app.wait_exit(30), app.error_output())
 
+    def wait_frames_written(self, movie):
+        """Until the movie being written (under its temporary name) holds some frames: a
+        combine stopped before its first frame leaves no movie at all."""
+        kg.wait_for("frames in the movie", lambda: os.path.exists(movie + ".tmp")
+                    and os.path.getsize(movie + ".tmp") > 500000, timeout=120)
+
     def test_damaged_frames_abort_and_close_during_a_combine(self):
         app = self.start_kadrix(scenario={"film": {"loaded": 1}})
         plan_dir = self.plan_copy(app, frames=600)
@@ -285,10 +291,11 @@ class MoviePageTest(kg.ProgramTestCase):
         app.answer("No", contains="keep the individual image files")
         # The progress dialog (a toolkit dialog: a frame in the tree) with its abort button.
         cancel = app.find("push button", "Cancel", timeout=60)
+        movie = os.path.join(plan_dir, "reel.avi")
+        self.wait_frames_written(movie)
         self.shot(app, "movie-combining")
         app.click_node(cancel)
         app.answer("OK", contains="Combine failed!", timeout=120)
-        movie = os.path.join(plan_dir, "reel.avi")
         codec, width, height, rate, frames, clean = probe(movie)
         self.assertEqual(("mjpeg", 1920, 1080, "18/1", True), (codec, width, height, rate, clean))
         self.assertTrue(0 < frames < 598, frames)
@@ -300,6 +307,7 @@ class MoviePageTest(kg.ProgramTestCase):
         app.click_node(page["Combine"])
         app.answer("Yes", contains="keep the individual image files")
         app.find("push button", "Cancel", timeout=60)
+        self.wait_frames_written(movie)
         kg.send_close_request(main_window)
         self.assertEqual(0, app.wait_exit(60), app.error_output())
         codec, width, height, rate, frames, clean = probe(movie)

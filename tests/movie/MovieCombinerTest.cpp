@@ -307,6 +307,21 @@ TEST_F(MovieCombinerTest, AbortKeepsTheFramesSoFarInAFinishedMovie)
     EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 160, 90, 18, 2));
 }
 
+// Stopped before the first frame (the window closed at once): no movie file that players
+// refuse is left under the movie's name.
+TEST_F(MovieCombinerTest, AbortBeforeTheFirstFrameLeavesNoMovie)
+{
+    AddFrames(3);
+    CombineCallbacks callbacks;
+    callbacks.progress = [](int, int) { return false; };
+    MovieCombiner combiner(plan.Job(3), callbacks);
+    EXPECT_FALSE(combiner.CombineToAvi(160, 90));
+    EXPECT_EQ(combiner.Result().outcome, CombineResult::Outcome::kAborted);
+    EXPECT_EQ(combiner.Result().framesWritten, 0);
+    EXPECT_TRUE(combiner.Result().movies.empty());
+    EXPECT_TRUE(MoviesInFolder(plan.Folder()).empty());
+}
+
 TEST_F(MovieCombinerTest, DiskFullQuestionStopsOrRechecks)
 {
     AddFrames(4);
