@@ -13,22 +13,37 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(JpegFrameFuzz IniFilesFuzz CombineFrameFuzz StatusBlockFuzz UpdatePackageFuzz MountTableFuzz)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKADRIX_FUZZ=ON >/dev/null
+  -DCMAKE_UNITY_BUILD=ON -DKADRIX_FUZZ=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-status=0
-for target in "${targets[@]}"; do
-  found="$build/fuzz/found/$target"
+# fuzz_one TARGET: runs it, leaves its log beside it and fails where the fuzzer failed.
+fuzz_one() {
+  local target="$1" found="$build/fuzz/found/$1"
   mkdir -p "$found"
-  echo "== $target: $seconds s"
-  if ! (cd "$build/fuzz" && "./$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-          -print_final_stats=1 "$found" "$root/fuzz/corpus/$target" 2>"$build/fuzz/$target.log"); then
-    status=1
-    tail -n 40 "$build/fuzz/$target.log"
-  fi
-  grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$build/fuzz/$target.log" | sed "s/^/$target /" || true
+  (cd "$build/fuzz" && "./$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+     -print_final_stats=1 "$found" "$root/fuzz/corpus/$target" 2>"$build/fuzz/$target.log")
+}
+
+# One target a core at a time; the results are printed in order once each round is done.
+status=0
+for ((first = 0; first < ${#targets[@]}; first += $(nproc))); do
+  round=("${targets[@]:first:$(nproc)}")
+  pids=()
+  for target in "${round[@]}"; do
+    echo "== $target: $seconds s"
+    fuzz_one "$target" &
+    pids+=($!)
+  done
+  for i in "${!round[@]}"; do
+    target="${round[$i]}"
+    if ! wait "${pids[$i]}"; then
+      status=1
+      tail -n 40 "$build/fuzz/$target.log"
+    fi
+    grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$build/fuzz/$target.log" | sed "s/^/$target /" || true
+  done
 done
 exit $status

@@ -3,5 +3,5 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh"
+BUILD_TARGETS=programs "$root/scripts/build.sh"
 exec "${BUILD_DIR:-$root/build}/kadrix" --virtual-digitizer "$@"

@@ -43,7 +43,7 @@
 #include <thread>
 
 namespace {
-constexpr int kFirmwareWithValue2001 = 8194;  // above this Back enables value 0x2001
+constexpr int kFirmwareBeforeBackValue2001 = 8194;  // above this Back enables value 0x2001
 constexpr int kBusyBit = 0x10;                // byte 146
 constexpr int kNoFilmBit = 0x01;              // byte 143
 constexpr std::chrono::milliseconds kWorkerPoll{10};
@@ -847,7 +847,7 @@ void PanelFilmCapture::OnBack(wxCommandEvent&)
 {
     LeavePage(PanelSwitcher::kPlan);
     Global::g_camera.StartPreview(nullptr, nullptr);
-    if (Global::g_camera.GetFirmwareVersion() > kFirmwareWithValue2001)
+    if (Global::g_camera.GetFirmwareVersion() > kFirmwareBeforeBackValue2001)
         Global::g_camera.EnableValue2001();
 }
 
