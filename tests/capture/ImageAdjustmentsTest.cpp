@@ -433,3 +433,41 @@ TEST(ShadingTest, EveryLevelAndValueFollowTheRule)
         ExpectEveryLevelAndValueFollowTheRule(midTones);
     }
 }
+
+// Samples whose result changes by one when 1000 - s (1000 - k) is worked out with a single
+// rounding (a fused multiply-add) instead of rounding the product first: every path
+// rounds each step on its own. Gains from calibrations of the given mean level; the
+// partners set the pixel's mean; rows long enough for the widest vector blocks.
+TEST(ShadingTest, EachStepIsRoundedOnItsOwn)
+{
+    struct Case {
+        int calibrationMean, level, value, partner;
+    };
+    const Case cases[] = {{175, 56, 97, 13}, {190, 32, 33, 87}, {243, 10, 41, 8}};
+    const int w = 35, h = 1;
+    const ImageOps::ColourMatrix unity = ImageOps::MakeGainMatrix(1.0f, 1.0f, 1.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calibrationMean);
+        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 3, static_cast<uint8_t>(c.partner));
+        for (size_t p = 0; p < pixels.size(); p += 3)
+            pixels[p] = static_cast<uint8_t>(c.value);
+        ShadingParams params;
+        params.tableWidth = w;
+        params.tableHeight = h;
+        params.levels = std::make_shared<const std::vector<uint8_t>>(pixels.size(), static_cast<uint8_t>(c.level));
+        for (int v = 0; v < 256; ++v)  // as a calibration picture of that mean level gives them
+            params.gains[static_cast<size_t>(v)] =
+                static_cast<int>(static_cast<float>(static_cast<double>(c.calibrationMean + 1) / (v + 1)) * 1000);
+        const std::vector<uint8_t> expected = ShadedByTheRule(pixels, params, unity);
+        for (const auto path : {ShadingLookup::Path::Plain, ShadingLookup::Path::Avx2, ShadingLookup::Path::Avx512}) {
+            if (!ShadingLookup::CanRun(path))
+                continue;
+            const ShadingLookup::Path before = ShadingLookup::UsePath(path);
+            std::vector<uint8_t> shaded = pixels;
+            CIP_RawImg picture(shaded.data(), w, h);
+            ASSERT_EQ(ImageOps::ApplyShadingAndGains(picture, params, unity), ImageOps::kOk);
+            EXPECT_EQ(shaded, expected) << "path " << static_cast<int>(path);
+            ShadingLookup::UsePath(before);
+        }
+    }
+}
