@@ -267,8 +267,12 @@ void FrameSearch::ApplyTracking(HoleRecord& hole)
     }
 }
 
-int FrameSearch::FindHoleInBand(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type)
+int FrameSearch::FindHoleInBand(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type,
+                                const BandReader& beforeRead)
 {
+    if (beforeRead)  // what ReadBandLuma reads
+        beforeRead(SearchRect{m_geo.band.left, m_geo.band.top, m_geo.band.left + m_geo.searchW,
+                              m_geo.band.top + m_geo.bandH});
     if (type == kFresh)
         m_tracking = false;
     const int percent = m_geo.holeLen * m_geo.holeWid * 80 / std::max(m_geo.bandH * m_geo.searchW, 1);
@@ -311,27 +315,29 @@ int FrameSearch::FindHoleInBand(const RgbView& image, HoleRecord& hole, SearchRe
     return kFound;
 }
 
-int FrameSearch::SearchShifted(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type, int shift)
+int FrameSearch::SearchShifted(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type, int shift,
+                               const BandReader& beforeRead)
 {
     const SearchGeometry saved = m_geo;
     m_geo.bandTop += shift;
     m_geo.offsetY = m_geo.bandTop;
     m_geo.band.top = m_geo.bandTop;
     m_geo.band.bottom = m_geo.bandTop + m_geo.bandH;
-    const int result = FindHoleInBand(image, hole, frame, type);
+    const int result = FindHoleInBand(image, hole, frame, type, beforeRead);
     m_geo = saved;
     return result;
 }
 
-int FrameSearch::Kadrix_FindHoleAndFrmae(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type)
+int FrameSearch::Kadrix_FindHoleAndFrmae(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type,
+                                         const BandReader& beforeRead)
 {
     if (!m_ready)
         return kNotFound;
-    if (FindHoleInBand(image, hole, frame, type) == kFound)
+    if (FindHoleInBand(image, hole, frame, type, beforeRead) == kFound)
         return kFound;
-    if (SearchShifted(image, hole, frame, type, m_geo.bandShift) == kFound)
+    if (SearchShifted(image, hole, frame, type, m_geo.bandShift, beforeRead) == kFound)
         return kOffPosition;
-    if (SearchShifted(image, hole, frame, type, -m_geo.bandShift) == kFound)
+    if (SearchShifted(image, hole, frame, type, -m_geo.bandShift, beforeRead) == kFound)
         return kOffPosition;
     return kNotFound;
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include <wx/image.h>
 
@@ -316,4 +319,46 @@ TEST_F(SearchTest, CoordinateLogFollowsTheFrameCounter)
               "[1]: \t (L)-1, (T)-1, (R)-1, (B)-1\n");
     Global::g_paths = AppPaths();
     Global::g_plan.SetFrameCounter(0);
+}
+
+// The search announces each band before it reads it, and reads the bands moved for the
+// retries only when the band in place finds nothing: a still whose pixels are filled in
+// only where announced gives the same result as the whole still.
+TEST_F(SearchTest, BandsAreAnnouncedBeforeTheyAreRead)
+{
+    struct Case {
+        const char* name;
+        int holeRow;  // -1: none
+        int result;
+        size_t bands;
+    };
+    const Case cases[] = {
+        {"in place", kCentre, ROISearchDelegate::kFound, 1},
+        {"half a band above", kCentre - 330, ROISearchDelegate::kOffPosition, 3},
+        {"half a band below", kCentre + 330, ROISearchDelegate::kOffPosition, 2},
+        {"none", -1, ROISearchDelegate::kNotFound, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyntheticFilm real;
+        if (c.holeRow >= 0)
+            real.Hole(c.holeRow);
+        ASSERT_EQ(Search(real), c.result);
+        const HoleRecord expected = search.GetLastHole();
+
+        SyntheticFilm shown(real.Width(), real.Height(), 255);  // white: no hole anywhere
+        std::vector<wxRect> announced;
+        const auto reveal = [&](const wxRect& area) {
+            announced.push_back(area);
+            const wxRect r = area.Intersect(wxRect(0, 0, real.Width(), real.Height()));
+            for (int y = r.y; y < r.GetBottom() + 1; ++y)
+                std::copy_n(&real.Pixels()[(static_cast<size_t>(y) * real.Width() + r.x) * 3], r.width * 3,
+                            &shown.Pixels()[(static_cast<size_t>(y) * real.Width() + r.x) * 3]);
+        };
+        EXPECT_EQ(search.SearchROIs(shown.View(), rectA, rectB, true, reveal), c.result);
+        EXPECT_EQ(announced.size(), c.bands);
+        const HoleRecord found = search.GetLastHole();
+        EXPECT_EQ(std::tie(found.Left, found.Top, found.Right, found.Bottom),
+                  std::tie(expected.Left, expected.Top, expected.Right, expected.Bottom));
+    }
 }
