@@ -178,9 +178,19 @@ int FrameSearch::BuildEdgeRows(const RgbView& image, const SearchRect& band, int
 
 int FrameSearch::BrightnessThreshold(int percent) const
 {
-    std::vector<long long> histogram(256, 0);
-    for (int v : m_luma)
-        ++histogram[static_cast<size_t>(std::clamp(v, 0, 255))];
+    // Four partial counts: a band of one level (film base) would otherwise wait on the
+    // same counter for every sample.
+    std::array<std::array<uint32_t, 256>, 4> partial{};
+    const size_t n = m_luma.size();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (size_t k = 0; k < 4; ++k)
+            ++partial[k][static_cast<size_t>(std::clamp(m_luma[i + k], 0, 255))];
+    for (; i < n; ++i)
+        ++partial[0][static_cast<size_t>(std::clamp(m_luma[i], 0, 255))];
+    std::array<long long, 256> histogram{};
+    for (size_t bin = 0; bin < 256; ++bin)
+        histogram[bin] = static_cast<long long>(partial[0][bin]) + partial[1][bin] + partial[2][bin] + partial[3][bin];
     const long long limit = static_cast<long long>(m_luma.size()) * percent / 100;
     long long sum = 0;
     for (int bin = 255; bin >= 0; --bin) {

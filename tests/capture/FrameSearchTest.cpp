@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -360,5 +361,36 @@ TEST_F(SearchTest, BandsAreAnnouncedBeforeTheyAreRead)
         const HoleRecord found = search.GetLastHole();
         EXPECT_EQ(std::tie(found.Left, found.Top, found.Right, found.Bottom),
                   std::tie(expected.Left, expected.Top, expected.Right, expected.Bottom));
+    }
+}
+
+// The brightness threshold is three levels below the brightest level that, counted from
+// the top, holds more than the given share of the band's samples: on a band with a hole,
+// film base and texture, for shares from none to all.
+TEST_F(SearchTest, BrightnessThresholdCountsTheBandFromTheTop)
+{
+    FrameSearch core;
+    ASSERT_TRUE(core.SetSearchGeometry(1, 1944, 1.0, 5400));
+    core.AllocSearchBuffers();
+    SyntheticFilm film;
+    film.Hole(kCentre);
+    film.Picture(300, 700, 700, 1300);  // reaches into the band: levels between base and hole
+    ASSERT_EQ(core.BuildEdgeRows(film.View(), core.Geometry().band), 0);
+    const std::vector<int>& luma = core.Luma();
+    for (const int percent : {0, 1, 5, 30, 50, 99, 100}) {
+        std::array<long long, 256> histogram{};
+        for (const int v : luma)
+            ++histogram[static_cast<size_t>(std::clamp(v, 0, 255))];
+        const long long limit = static_cast<long long>(luma.size()) * percent / 100;
+        int expected = percent;  // no level holds more than all samples
+        long long sum = 0;
+        for (int level = 255; level >= 0; --level) {
+            sum += histogram[static_cast<size_t>(level)];
+            if (sum > limit) {
+                expected = std::max(level - 3, 0);
+                break;
+            }
+        }
+        EXPECT_EQ(core.BrightnessThreshold(percent), expected) << percent;
     }
 }
