@@ -208,8 +208,8 @@ KADRIX_AVX512 int RowAvx512(uint8_t* pixels, const uint8_t* levels, int width, c
         const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(ChannelOfSixteen(all, 0), ChannelOfSixteen(all, 1)),
                                              ChannelOfSixteen(all, 2));
         // x / 3 = (x 43691) >> 17 for every sum up to 765.
-        const __m512i means =
-            _mm512_cvtepu16_epi32(_mm256_srli_epi16(_mm256_mulhi_epu16(sum, _mm256_set1_epi16(static_cast<short>(43691))), 1));
+        const __m256i third = _mm256_set1_epi16(static_cast<short>(43691));
+        const __m512i means = _mm512_cvtepu16_epi32(_mm256_srli_epi16(_mm256_mulhi_epu16(sum, third), 1));
         const __m512 strength = _mm512_i32gather_ps(means, strengthOf, 4);
         const bool mid = midBalanced && _mm512_cmp_ps_mask(strength, _mm512_set1_ps(1.0f), _CMP_NEQ_UQ) == 0;
         __m512i results[3];

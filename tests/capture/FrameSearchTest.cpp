@@ -394,3 +394,31 @@ TEST_F(SearchTest, BrightnessThresholdCountsTheBandFromTheTop)
         EXPECT_EQ(core.BrightnessThreshold(percent), expected) << percent;
     }
 }
+
+// The band's luma is (3 R + 6 G + B) / 10 of each pixel, stretched from its lowest to its
+// highest level onto 0 .. 255: on pixels of every kind of value, rows not a whole number
+// of vector blocks wide.
+TEST_F(SearchTest, BandLumaIsTheWeightedMeanStretched)
+{
+    FrameSearch core;
+    ASSERT_TRUE(core.SetSearchGeometry(1, 1944, 1.0, 5400));
+    core.AllocSearchBuffers();
+    SyntheticFilm film;
+    uint32_t seed = 4242;
+    for (uint8_t& v : film.Pixels())
+        v = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    const SearchRect band = core.Geometry().band;
+    const int w = core.Geometry().searchW;
+    ASSERT_EQ(core.BuildEdgeRows(film.View(), band), 0);
+    std::vector<int> expected;
+    for (int y = band.top; y < band.top + core.Geometry().bandH; ++y)
+        for (int x = band.left; x < band.left + w; ++x) {
+            const uint8_t* p = &film.Pixels()[(static_cast<size_t>(y) * film.Width() + x) * 3];
+            expected.push_back((3 * p[0] + 6 * p[1] + p[2]) / 10);
+        }
+    const auto [lo, hi] = std::minmax_element(expected.begin(), expected.end());
+    const int low = *lo, range = std::max(*hi - *lo, 1);
+    for (int& v : expected)
+        v = (v - low) * 255 / range;
+    EXPECT_EQ(core.Luma(), expected);
+}
