@@ -103,7 +103,8 @@ struct SavePath {
     {
         const std::shared_ptr<const wxImage>& work = record.still;
         wxRect a, b;
-        search.SearchROIs(record.StillIn(search.ReadArea(*work)), a, b, false);
+        search.SearchROIs(record.StillIn(search.FirstReadArea(*work)), a, b, false,
+                          [&record](const wxRect& area) { record.StillIn(area); });
         wxImage frame = record.SourceIn(crop).GetSubImage(crop);
         const RegionLevels levels = RegionLevels::Measure(frame.GetData(), kFrameW, 0, 0, kFrameW, kFrameH);
         AutoContrast(frame.GetData(), kFrameW, kFrameH, wxRect(0, 0, kFrameW, kFrameH), levels, true);

@@ -98,7 +98,13 @@ int ProgramCaptureServices::LastHoleCentre()
 
 wxRect ProgramCaptureServices::SearchArea(const wxImage& still)
 {
-    return Global::g_roiSearch.ReadArea(still);
+    return Global::g_roiSearch.FirstReadArea(still);
+}
+
+int ProgramCaptureServices::SearchROIsReading(const wxImage& still, wxRect& rectA, wxRect& rectB,
+                                              const std::function<void(const wxRect&)>& prepare)
+{
+    return Global::g_roiSearch.SearchROIs(still, rectA, rectB, false, prepare);
 }
 
 wxRect ProgramCaptureServices::SearchBand()

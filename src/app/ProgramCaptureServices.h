@@ -35,6 +35,8 @@ public:
     int LastHoleCentre() override;
     wxRect SearchBand() override;
     wxRect SearchArea(const wxImage& still) override;
+    int SearchROIsReading(const wxImage& still, wxRect& rectA, wxRect& rectB,
+                          const std::function<void(const wxRect&)>& prepare) override;
     int SearchDpi() override;
     void AutoContrast(uint8_t* pixels, int width, int height, const wxRect& region, const RegionLevels& measured,
                       bool recompute) override;

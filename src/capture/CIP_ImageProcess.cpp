@@ -45,13 +45,35 @@ __attribute__((target("avx2"))) int LookUpAvx2(uint8_t* p, int bytes, const uint
     return i;
 }
 
+// 64 samples at a time: two-table byte permutes look up the lower and the upper half of
+// the table, the sample's top bit picks one. Returns the samples done.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int LookUpAvx512(uint8_t* p, int bytes,
+                                                                      const uint8_t table[256])
+{
+    const __m512i lower0 = _mm512_loadu_si512(table);
+    const __m512i lower1 = _mm512_loadu_si512(table + 64);
+    const __m512i upper0 = _mm512_loadu_si512(table + 128);
+    const __m512i upper1 = _mm512_loadu_si512(table + 192);
+    int i = 0;
+    for (; i + 64 <= bytes; i += 64) {
+        const __m512i x = _mm512_loadu_si512(p + i);
+        const __m512i lower = _mm512_permutex2var_epi8(lower0, x, lower1);
+        const __m512i upper = _mm512_permutex2var_epi8(upper0, x, upper1);
+        _mm512_storeu_si512(p + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), lower, upper));
+    }
+    return i;
+}
+
 #endif
 
 // Samples 0 .. as far as the vector blocks reach, all through one table.
 int LookUpBlocks(uint8_t* p, int bytes, const uint8_t table[256])
 {
 #if defined(__x86_64__)
+    static const bool avx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
     static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx512)
+        return LookUpAvx512(p, bytes, table);
     if (avx2)
         return LookUpAvx2(p, bytes, table);
 #else

@@ -4,7 +4,65 @@
 #include <array>
 #include <cstdlib>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
+
+#if defined(__x86_64__)
+// The luma of whole blocks of sixteen pixels of a row, (3 R + 6 G + B) / 10 as the plain
+// loop has it (x / 10 = (x 52429) >> 19 for every x up to 2550); returns the pixels done.
+__attribute__((target("avx2"))) int LumaAvx2(const uint8_t* p, int count, int* out)
+{
+    // picks[k][s]: channel k of the sixteen pixels from the source vector s (bytes 16 s ..).
+    alignas(16) int8_t picks[3][3][16];
+    for (int k = 0; k < 3; ++k)
+        for (int s = 0; s < 3; ++s)
+            for (int i = 0; i < 16; ++i) {
+                const int byte = 3 * i + k - 16 * s;
+                picks[k][s][i] = static_cast<int8_t>(byte >= 0 && byte < 16 ? byte : -1);
+            }
+    int c = 0;
+    for (; c + 16 <= count; c += 16, p += 48) {
+        const __m128i source[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
+        __m256i channel[3];
+        for (int k = 0; k < 3; ++k) {
+            __m128i bytes = _mm_setzero_si128();
+            for (int s = 0; s < 3; ++s)
+                bytes = _mm_or_si128(bytes, _mm_shuffle_epi8(source[s], _mm_load_si128(
+                                                              reinterpret_cast<const __m128i*>(picks[k][s]))));
+            channel[k] = _mm256_cvtepu8_epi16(bytes);
+        }
+        const __m256i red3 = _mm256_add_epi16(channel[0], _mm256_slli_epi16(channel[0], 1));
+        const __m256i green6 = _mm256_slli_epi16(_mm256_add_epi16(channel[1], _mm256_slli_epi16(channel[1], 1)), 1);
+        const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(red3, green6), channel[2]);
+        const __m256i tenth = _mm256_set1_epi16(static_cast<short>(52429));
+        const __m256i luma = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, tenth), 3);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_cvtepu16_epi32(_mm256_castsi256_si128(luma)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c + 8),
+                            _mm256_cvtepu16_epi32(_mm256_extracti128_si256(luma, 1)));
+    }
+    return c;
+}
+#endif
+
+// Pixels done by vector code, 0 without it.
+int LumaBlocks(const uint8_t* p, int count, int* out)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return LumaAvx2(p, count, out);
+#else
+    (void)p;
+    (void)count;
+    (void)out;
+#endif
+    return 0;
+}
 
 constexpr int kGradientFloor = 28;   // smaller luma steps are noise
 constexpr int kGateColumns = 50;     // columns at each side that see the dark frame of the gate
@@ -92,9 +150,11 @@ void FrameSearch::ReadBandLuma(const RgbView& image, const SearchRect& band)
 {
     const int w = m_geo.searchW;
     for (int r = 0; r < m_geo.bandH; ++r) {
-        const uint8_t* p = image.data + (static_cast<size_t>(band.top + r) * image.width + band.left) * 3;
+        const uint8_t* row = image.data + (static_cast<size_t>(band.top + r) * image.width + band.left) * 3;
         int* out = &m_luma[static_cast<size_t>(r) * w];
-        for (int c = 0; c < w; ++c, p += 3)
+        const int done = LumaBlocks(row, w, out);
+        const uint8_t* p = row + 3 * done;
+        for (int c = done; c < w; ++c, p += 3)
             out[c] = (3 * p[0] + 6 * p[1] + p[2]) / 10;
     }
 }
@@ -178,9 +238,19 @@ int FrameSearch::BuildEdgeRows(const RgbView& image, const SearchRect& band, int
 
 int FrameSearch::BrightnessThreshold(int percent) const
 {
-    std::vector<long long> histogram(256, 0);
-    for (int v : m_luma)
-        ++histogram[static_cast<size_t>(std::clamp(v, 0, 255))];
+    // Four partial counts: a band of one level (film base) would otherwise wait on the
+    // same counter for every sample.
+    std::array<std::array<uint32_t, 256>, 4> partial{};
+    const size_t n = m_luma.size();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (size_t k = 0; k < 4; ++k)
+            ++partial[k][static_cast<size_t>(std::clamp(m_luma[i + k], 0, 255))];
+    for (; i < n; ++i)
+        ++partial[0][static_cast<size_t>(std::clamp(m_luma[i], 0, 255))];
+    std::array<long long, 256> histogram{};
+    for (size_t bin = 0; bin < 256; ++bin)
+        histogram[bin] = static_cast<long long>(partial[0][bin]) + partial[1][bin] + partial[2][bin] + partial[3][bin];
     const long long limit = static_cast<long long>(m_luma.size()) * percent / 100;
     long long sum = 0;
     for (int bin = 255; bin >= 0; --bin) {
@@ -267,8 +337,12 @@ void FrameSearch::ApplyTracking(HoleRecord& hole)
     }
 }
 
-int FrameSearch::FindHoleInBand(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type)
+int FrameSearch::FindHoleInBand(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type,
+                                const BandReader& beforeRead)
 {
+    if (beforeRead)  // what ReadBandLuma reads
+        beforeRead(SearchRect{m_geo.band.left, m_geo.band.top, m_geo.band.left + m_geo.searchW,
+                              m_geo.band.top + m_geo.bandH});
     if (type == kFresh)
         m_tracking = false;
     const int percent = m_geo.holeLen * m_geo.holeWid * 80 / std::max(m_geo.bandH * m_geo.searchW, 1);
@@ -311,27 +385,29 @@ int FrameSearch::FindHoleInBand(const RgbView& image, HoleRecord& hole, SearchRe
     return kFound;
 }
 
-int FrameSearch::SearchShifted(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type, int shift)
+int FrameSearch::SearchShifted(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type, int shift,
+                               const BandReader& beforeRead)
 {
     const SearchGeometry saved = m_geo;
     m_geo.bandTop += shift;
     m_geo.offsetY = m_geo.bandTop;
     m_geo.band.top = m_geo.bandTop;
     m_geo.band.bottom = m_geo.bandTop + m_geo.bandH;
-    const int result = FindHoleInBand(image, hole, frame, type);
+    const int result = FindHoleInBand(image, hole, frame, type, beforeRead);
     m_geo = saved;
     return result;
 }
 
-int FrameSearch::Kadrix_FindHoleAndFrmae(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type)
+int FrameSearch::Kadrix_FindHoleAndFrmae(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type,
+                                         const BandReader& beforeRead)
 {
     if (!m_ready)
         return kNotFound;
-    if (FindHoleInBand(image, hole, frame, type) == kFound)
+    if (FindHoleInBand(image, hole, frame, type, beforeRead) == kFound)
         return kFound;
-    if (SearchShifted(image, hole, frame, type, m_geo.bandShift) == kFound)
+    if (SearchShifted(image, hole, frame, type, m_geo.bandShift, beforeRead) == kFound)
         return kOffPosition;
-    if (SearchShifted(image, hole, frame, type, -m_geo.bandShift) == kFound)
+    if (SearchShifted(image, hole, frame, type, -m_geo.bandShift, beforeRead) == kFound)
         return kOffPosition;
     return kNotFound;
 }

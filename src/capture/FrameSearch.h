@@ -3,6 +3,7 @@
 // luma buffers allocated once per geometry; one thread at a time.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "capture/HoleRecord.h"
@@ -45,8 +46,12 @@ public:
     int BrightnessThreshold(int percent) const;
     void FindEdgesAroundProbes(HoleRecord probes[2], int probeA = 240, int probeB = 442) const;
     void FindHoleRightEdge(HoleRecord& record, int threshold) const;
-    int FindHoleInBand(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type);
-    int Kadrix_FindHoleAndFrmae(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type);
+    // Called with each band (in the image) before the search reads it.
+    using BandReader = std::function<void(const SearchRect& band)>;
+    int FindHoleInBand(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type,
+                       const BandReader& beforeRead = {});
+    int Kadrix_FindHoleAndFrmae(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type,
+                                const BandReader& beforeRead = {});
     SearchRect FrameFromHole(const HoleRecord& hole) const;
 
     void ClearTracking() { m_tracking = false; }
@@ -62,7 +67,8 @@ private:
     void BuildGradient();
     void FlagEdgeRows(int percent);
     void ApplyTracking(HoleRecord& hole);
-    int SearchShifted(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type, int shift);
+    int SearchShifted(const RgbView& image, HoleRecord& hole, SearchRect& frame, int type, int shift,
+                      const BandReader& beforeRead);
 
     SearchGeometry m_geo;
     bool m_ready = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "capture/RegionLevels.h"
 
@@ -24,8 +25,16 @@ public:
     virtual int LastHoleCentre() = 0;
     // The search band as (left, top) - (right, bottom) corners.
     virtual wxRect SearchBand() = 0;
-    // The part of the still SearchROIs reads; all of it unless the search says less.
+    // The part of the still SearchROIs reads first; all of it unless the search says less.
     virtual wxRect SearchArea(const wxImage& still) { return wxRect(0, 0, still.GetWidth(), still.GetHeight()); }
+    // SearchROIs, calling prepare with any other part of the still before reading it (the
+    // band moved for a retry).
+    virtual int SearchROIsReading(const wxImage& still, wxRect& rectA, wxRect& rectB,
+                                  const std::function<void(const wxRect&)>& prepare)
+    {
+        (void)prepare;
+        return SearchROIs(still, rectA, rectB);
+    }
     virtual int SearchDpi() = 0;
     // Auto contrast over region (x, y, width, height) of an 8-bit RGB picture, in place;
     // measured holds the region's levels.

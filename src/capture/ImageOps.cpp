@@ -94,7 +94,7 @@ int Shade(CIP_RawImg& picture, const ShadingParams& params, const float gains[3]
         params.levels->size() != static_cast<size_t>(picture.width) * picture.height * 3)
         return ImageOps::kApplyParamsIncomplete;
     const std::shared_ptr<const ShadingLookup> lookup = ShadingLookup::For(params);
-    const ShadingLookup::Balance balance(gains);
+    const ShadingLookup::Balance balance(gains, *lookup);
     const Window w = WindowOf(params, picture.width, picture.height);
     for (int y = w.y0; y < w.y1; ++y) {
         const size_t start = (static_cast<size_t>(y) * picture.width + w.x0) * 3;

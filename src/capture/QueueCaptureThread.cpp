@@ -267,8 +267,10 @@ void QueueCaptureThread::ProcessTwoExposures()
 void QueueCaptureThread::SearchAndPlace(const StillRecord& record)
 {
     KeepSource(record);
+    // The band moved for a retry is turned and corrected only when a retry reads it.
     const wxImage& still = record.StillIn(services.SearchArea(*record.still));
-    searchResult = services.SearchROIs(still, geometry.cropA, geometry.cropB);
+    searchResult = services.SearchROIsReading(still, geometry.cropA, geometry.cropB,
+                                              [&record](const wxRect& area) { record.StillIn(area); });
     const int type = record.info.ExposureType();
     if (twoExposures && services.FirmwareVersion() > 8194)
         RecordSearchOutcome(type);

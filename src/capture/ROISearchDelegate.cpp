@@ -109,7 +109,8 @@ bool ROISearchDelegate::EnsureInitialised(const RgbView& image, int format)
     return InitParams(image, false);
 }
 
-int ROISearchDelegate::SearchROIs(const RgbView& image, wxRect& rectA, wxRect& rectB, bool fresh)
+int ROISearchDelegate::SearchROIs(const RgbView& image, wxRect& rectA, wxRect& rectB, bool fresh,
+                                  const std::function<void(const wxRect&)>& beforeRead)
 {
     rectA = rectB = kNoRect;
     if (!image.IsOk())
@@ -120,8 +121,13 @@ int ROISearchDelegate::SearchROIs(const RgbView& image, wxRect& rectA, wxRect& r
         HoleRecord hole;
         SearchRect frame;
         const auto start = std::chrono::steady_clock::now();
+        FrameSearch::BandReader reader;
+        if (beforeRead)
+            reader = [&beforeRead](const SearchRect& band) {
+                beforeRead(wxRect(band.left, band.top, band.right - band.left, band.bottom - band.top));
+            };
         const int code = m_core.Kadrix_FindHoleAndFrmae(image, hole, frame,
-                                                        fresh ? FrameSearch::kFresh : FrameSearch::kTracking);
+                                                        fresh ? FrameSearch::kFresh : FrameSearch::kTracking, reader);
         const long elapsedMs = static_cast<long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
         PublishGeometry();
@@ -151,9 +157,10 @@ int ROISearchDelegate::SearchROIs(const RgbView& image, wxRect& rectA, wxRect& r
     }
 }
 
-int ROISearchDelegate::SearchROIs(const wxImage& image, wxRect& rectA, wxRect& rectB, bool fresh)
+int ROISearchDelegate::SearchROIs(const wxImage& image, wxRect& rectA, wxRect& rectB, bool fresh,
+                                  const std::function<void(const wxRect&)>& beforeRead)
 {
-    return SearchROIs(ViewOf(image), rectA, rectB, fresh);
+    return SearchROIs(ViewOf(image), rectA, rectB, fresh, beforeRead);
 }
 
 void ROISearchDelegate::WriteCoordinateLog(const HoleRecord& hole) const
@@ -227,6 +234,16 @@ wxRect ROISearchDelegate::ReadArea(const wxImage& image)
     const int top = std::min(g.band.top, g.bandTop - shift);
     const int bottom = std::max(g.band.top, g.bandTop + shift) + g.bandH;
     return wxRect(g.band.left, top, g.searchW, bottom - top).Intersect(whole);
+}
+
+wxRect ROISearchDelegate::FirstReadArea(const wxImage& image)
+{
+    const RgbView view = ViewOf(image);
+    const wxRect whole(0, 0, view.width, view.height);
+    if (!view.IsOk() || !EnsureInitialised(view, FilmFormat()))
+        return whole;
+    const SearchGeometry& g = m_core.Geometry();
+    return wxRect(g.band.left, g.band.top, g.searchW, g.bandH).Intersect(whole);
 }
 
 SearchRect ROISearchDelegate::GetSearchBand() const

@@ -6,6 +6,7 @@
 // read it while the worker searches.
 #pragma once
 
+#include <functional>
 #include <mutex>
 
 #include <wx/gdicmn.h>
@@ -36,12 +37,18 @@ public:
     // 2 found, -5 found only off position, 0 not found or not ready. Both rectangles
     // receive the picture (x, y, width, height); (-1, -1, 1, 1) when there is none.
     // fresh: forget the tracked hole columns (preview); else track them (capture).
-    int SearchROIs(const RgbView& image, wxRect& rectA, wxRect& rectB, bool fresh);
-    int SearchROIs(const wxImage& image, wxRect& rectA, wxRect& rectB, bool fresh);
+    // beforeRead is called with each part of the image before the search reads it: the
+    // band, and the band moved up and down only when a retry needs it.
+    int SearchROIs(const RgbView& image, wxRect& rectA, wxRect& rectB, bool fresh,
+                   const std::function<void(const wxRect&)>& beforeRead = {});
+    int SearchROIs(const wxImage& image, wxRect& rectA, wxRect& rectB, bool fresh,
+                   const std::function<void(const wxRect&)>& beforeRead = {});
 
     // Every pixel a tracking search of this still may read (all of the still when the
     // search cannot place its band yet). Places the band as the search would.
     wxRect ReadArea(const wxImage& image);
+    // The part of it the search reads first, before any retry.
+    wxRect FirstReadArea(const wxImage& image);
 
     HoleRecord GetLastHole() const;
     int GetSearchDpi() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 #if defined(__x86_64__)
@@ -15,6 +16,9 @@ constexpr int kBrightLimit = 235;
 constexpr float kBrightFloor = 0.2f;
 // Gain tables of the preview and the still sizes, each with the film in and out.
 constexpr size_t kKept = 8;
+// Balanced mid-tone tables per lookup: the white tone changes seldom during a run.
+constexpr size_t kBalancedKept = 4;
+constexpr size_t kMidPlane = 256 * 256;
 
 // Strength of the correction by the pixel's mean level.
 float Strength(int level, bool fullCorrection)
@@ -79,9 +83,20 @@ __attribute__((target("avx2"))) inline __m256i MeansOfEight(__m128i a, __m128i b
     return _mm256_cvtepu16_epi32(_mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(static_cast<short>(43691))), 1));
 }
 
-// Blocks of eight pixels; returns the pixels done.
+// Eight samples of mid-tone pixels from the balanced table: channel planes by lane in
+// plane, levels and values widened to 32 bits.
+__attribute__((target("avx2"))) inline __m256i MidEight(const uint8_t* midBalanced, __m256i plane, __m256i levels,
+                                                       __m256i values)
+{
+    const __m256i index = _mm256_add_epi32(plane, _mm256_add_epi32(_mm256_slli_epi32(levels, 8), values));
+    const __m256i four = _mm256_i32gather_epi32(reinterpret_cast<const int*>(midBalanced), index, 1);
+    return _mm256_and_si256(four, _mm256_set1_epi32(0xFF));
+}
+
+// Blocks of eight pixels; returns the pixels done. A block of mid-tone pixels only (most
+// of a picture) is read from midBalanced when given; the others are worked out.
 __attribute__((target("avx2"))) int RowAvx2(uint8_t* pixels, const uint8_t* levels, int width, const float* strengthOf,
-                                            const float* gapOf, const float gains[3])
+                                            const float* gapOf, const float gains[3], const uint8_t* midBalanced)
 {
     // Sample k of a block belongs to channel k % 3; a block is 24 samples, so each of its
     // three vectors starts on the same channel in every block.
@@ -91,6 +106,11 @@ __attribute__((target("avx2"))) int RowAvx2(uint8_t* pixels, const uint8_t* leve
     const __m256i spread0 = _mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2);
     const __m256i spread1 = _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5);
     const __m256i spread2 = _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7);
+    constexpr int kPlane = static_cast<int>(kMidPlane);
+    const __m256i plane0 = _mm256_setr_epi32(0, kPlane, 2 * kPlane, 0, kPlane, 2 * kPlane, 0, kPlane);
+    const __m256i plane1 = _mm256_setr_epi32(2 * kPlane, 0, kPlane, 2 * kPlane, 0, kPlane, 2 * kPlane, 0);
+    const __m256i plane2 = _mm256_setr_epi32(kPlane, 2 * kPlane, 0, kPlane, 2 * kPlane, 0, kPlane, 2 * kPlane);
+    const __m256 one = _mm256_set1_ps(1.0f);
     int x = 0;
     for (; x + 8 <= width; x += 8) {
         uint8_t* p = pixels + 3 * x;
@@ -100,13 +120,20 @@ __attribute__((target("avx2"))) int RowAvx2(uint8_t* pixels, const uint8_t* leve
         const __m128i la = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l));
         const __m128i lb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(l + 16));
         const __m256 strength = _mm256_i32gather_ps(strengthOf, MeansOfEight(a, b), 4);
-        const __m256i r0 = ShadeEight(_mm256_permutevar8x32_ps(strength, spread0), _mm256_cvtepu8_epi32(la),
-                                      _mm256_cvtepu8_epi32(a), gain0, gapOf);
-        const __m256i r1 = ShadeEight(_mm256_permutevar8x32_ps(strength, spread1),
-                                      _mm256_cvtepu8_epi32(_mm_srli_si128(la, 8)),
-                                      _mm256_cvtepu8_epi32(_mm_srli_si128(a, 8)), gain1, gapOf);
-        const __m256i r2 = ShadeEight(_mm256_permutevar8x32_ps(strength, spread2), _mm256_cvtepu8_epi32(lb),
-                                      _mm256_cvtepu8_epi32(b), gain2, gapOf);
+        __m256i r0, r1, r2;
+        if (midBalanced && _mm256_movemask_ps(_mm256_cmp_ps(strength, one, _CMP_NEQ_UQ)) == 0) {
+            r0 = MidEight(midBalanced, plane0, _mm256_cvtepu8_epi32(la), _mm256_cvtepu8_epi32(a));
+            r1 = MidEight(midBalanced, plane1, _mm256_cvtepu8_epi32(_mm_srli_si128(la, 8)),
+                          _mm256_cvtepu8_epi32(_mm_srli_si128(a, 8)));
+            r2 = MidEight(midBalanced, plane2, _mm256_cvtepu8_epi32(lb), _mm256_cvtepu8_epi32(b));
+        } else {
+            r0 = ShadeEight(_mm256_permutevar8x32_ps(strength, spread0), _mm256_cvtepu8_epi32(la),
+                            _mm256_cvtepu8_epi32(a), gain0, gapOf);
+            r1 = ShadeEight(_mm256_permutevar8x32_ps(strength, spread1), _mm256_cvtepu8_epi32(_mm_srli_si128(la, 8)),
+                            _mm256_cvtepu8_epi32(_mm_srli_si128(a, 8)), gain1, gapOf);
+            r2 = ShadeEight(_mm256_permutevar8x32_ps(strength, spread2), _mm256_cvtepu8_epi32(lb),
+                            _mm256_cvtepu8_epi32(b), gain2, gapOf);
+        }
         const __m256i first = _mm256_permute4x64_epi64(_mm256_packus_epi32(r0, r1), 0xD8);
         const __m128i last = _mm_packus_epi32(_mm256_castsi256_si128(r2), _mm256_extracti128_si256(r2, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
@@ -116,8 +143,94 @@ __attribute__((target("avx2"))) int RowAvx2(uint8_t* pixels, const uint8_t* leve
     return x;
 }
 
+#define KADRIX_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+// GCC's AVX-512 intrinsics start from deliberately undefined vectors and warn about them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// ShadeEight for sixteen samples.
+KADRIX_AVX512 inline __m512i ShadeSixteen(__m512 strength, __m512i levels, __m512i values, __m512 gain,
+                                          const float* gapOf)
+{
+    const __m512 thousand = _mm512_set1_ps(1000.0f);
+    const __m512 gap = _mm512_i32gather_ps(levels, gapOf, 4);
+    const __m512 e = _mm512_sub_ps(thousand, _mm512_mul_ps(strength, gap));
+    const __m512 q = _mm512_div_ps(_mm512_mul_ps(e, _mm512_cvtepi32_ps(values)), thousand);
+    const __m512i shaded =
+        _mm512_min_epi32(_mm512_max_epi32(_mm512_cvttps_epi32(q), _mm512_setzero_si512()), _mm512_set1_epi32(255));
+    const __m512 balanced = _mm512_mul_ps(_mm512_cvtepi32_ps(shaded), gain);
+    return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(balanced, _mm512_setzero_ps()), _mm512_set1_ps(255.0f)));
+}
+
+// MidEight for sixteen samples.
+KADRIX_AVX512 inline __m512i MidSixteen(const uint8_t* midBalanced, __m512i plane, __m512i levels, __m512i values)
+{
+    const __m512i index = _mm512_add_epi32(plane, _mm512_add_epi32(_mm512_slli_epi32(levels, 8), values));
+    const __m512i four = _mm512_i32gather_epi32(index, midBalanced, 1);
+    return _mm512_and_si512(four, _mm512_set1_epi32(0xFF));
+}
+
+// One channel's samples of sixteen pixels (48 bytes in all) widened to 16 bits.
+KADRIX_AVX512 inline __m256i ChannelOfSixteen(__m512i all, int channel)
+{
+    alignas(64) uint8_t picks[64] = {};
+    for (int i = 0; i < 16; ++i)
+        picks[i] = static_cast<uint8_t>(3 * i + channel);
+    const __m512i picked = _mm512_permutexvar_epi8(_mm512_load_si512(picks), all);
+    return _mm256_cvtepu8_epi16(_mm512_castsi512_si128(picked));
+}
+
+// RowAvx2 with sixteen pixels a block: the samples of a block are three vectors of sixteen.
+KADRIX_AVX512 int RowAvx512(uint8_t* pixels, const uint8_t* levels, int width, const float* strengthOf,
+                            const float* gapOf, const float gains[3], const uint8_t* midBalanced)
+{
+    __m512 gain[3];
+    __m512i spread[3], plane[3];
+    for (int j = 0; j < 3; ++j) {
+        alignas(64) float g[16];
+        alignas(64) int32_t pixel[16], channelPlane[16];
+        for (int i = 0; i < 16; ++i) {
+            const int sample = 16 * j + i;
+            g[i] = gains[sample % 3];
+            pixel[i] = sample / 3;
+            channelPlane[i] = static_cast<int32_t>(kMidPlane) * (sample % 3);
+        }
+        gain[j] = _mm512_load_ps(g);
+        spread[j] = _mm512_load_si512(pixel);
+        plane[j] = _mm512_load_si512(channelPlane);
+    }
+    const __mmask64 block = (__mmask64(1) << 48) - 1;
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        uint8_t* p = pixels + 3 * x;
+        const uint8_t* l = levels + 3 * x;
+        const __m512i all = _mm512_maskz_loadu_epi8(block, p);
+        const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(ChannelOfSixteen(all, 0), ChannelOfSixteen(all, 1)),
+                                             ChannelOfSixteen(all, 2));
+        // x / 3 = (x 43691) >> 17 for every sum up to 765.
+        const __m256i third = _mm256_set1_epi16(static_cast<short>(43691));
+        const __m512i means = _mm512_cvtepu16_epi32(_mm256_srli_epi16(_mm256_mulhi_epu16(sum, third), 1));
+        const __m512 strength = _mm512_i32gather_ps(means, strengthOf, 4);
+        const bool mid = midBalanced && _mm512_cmp_ps_mask(strength, _mm512_set1_ps(1.0f), _CMP_NEQ_UQ) == 0;
+        __m512i results[3];
+        for (int j = 0; j < 3; ++j) {
+            const __m512i level = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(l + 16 * j)));
+            const __m512i value = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j)));
+            results[j] = mid ? MidSixteen(midBalanced, plane[j], level, value)
+                             : ShadeSixteen(_mm512_permutexvar_ps(spread[j], strength), level, value, gain[j], gapOf);
+        }
+        for (int j = 0; j < 3; ++j)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * j), _mm512_cvtepi32_epi8(results[j]));
+    }
+    return x;
+}
+#pragma GCC diagnostic pop
+
 ShadingLookup::Path BestPath()
 {
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi"))
+        return ShadingLookup::Path::Avx512;
     return __builtin_cpu_supports("avx2") ? ShadingLookup::Path::Avx2 : ShadingLookup::Path::Plain;
 }
 
@@ -139,6 +252,11 @@ ShadingLookup::Balance::Balance(const float channelGains[3])
     : gains{channelGains[0], channelGains[1], channelGains[2]},
       tables{GainTable(channelGains[0]), GainTable(channelGains[1]), GainTable(channelGains[2])}
 {
+}
+
+ShadingLookup::Balance::Balance(const float channelGains[3], const ShadingLookup& lookup) : Balance(channelGains)
+{
+    mid = lookup.MidBalanced(channelGains);
 }
 
 ShadingLookup::ShadingLookup(const ShadingParams& params) : m_mid(256 * 256)
@@ -175,6 +293,25 @@ std::shared_ptr<const ShadingLookup> ShadingLookup::For(const ShadingParams& par
     return kept.back().lookup;
 }
 
+std::shared_ptr<const std::vector<uint8_t>> ShadingLookup::MidBalanced(const float gains[3]) const
+{
+    std::array<uint32_t, 3> bits{};
+    std::memcpy(bits.data(), gains, sizeof(bits));
+    std::lock_guard hold(m_balancedLock);
+    for (const Balanced& entry : m_balanced)
+        if (entry.gainBits == bits)
+            return entry.table;
+    const Balance balance(gains);
+    auto table = std::make_shared<std::vector<uint8_t>>(3 * kMidPlane + 3, uint8_t(0));
+    for (size_t c = 0; c < 3; ++c)
+        for (size_t i = 0; i < kMidPlane; ++i)
+            (*table)[c * kMidPlane + i] = balance.tables[c][m_mid[i]];
+    if (m_balanced.size() == kBalancedKept)
+        m_balanced.erase(m_balanced.begin());
+    m_balanced.push_back(Balanced{bits, table});
+    return table;
+}
+
 // e = 1000 - s (1000 - k); the new value is (int)(e v / 1000), limited to 0 .. 255.
 int ShadingLookup::ShadeSample(float strength, float gap, int value)
 {
@@ -191,8 +328,13 @@ void ShadingLookup::ApplyRow(uint8_t* pixels, const uint8_t* levels, int width, 
 int ShadingLookup::ApplyVectors(uint8_t* pixels, const uint8_t* levels, int width, const Balance& balance) const
 {
 #if defined(__x86_64__)
-    if (CurrentPath().load(std::memory_order_relaxed) == Path::Avx2)
-        return RowAvx2(pixels, levels, width, m_strength, m_gap, balance.gains);
+    const Path path = CurrentPath().load(std::memory_order_relaxed);
+    if (path == Path::Avx512)
+        return RowAvx512(pixels, levels, width, m_strength, m_gap, balance.gains,
+                         balance.mid ? balance.mid->data() : nullptr);
+    if (path == Path::Avx2)
+        return RowAvx2(pixels, levels, width, m_strength, m_gap, balance.gains,
+                       balance.mid ? balance.mid->data() : nullptr);
 #else
     (void)pixels;
     (void)levels;

@@ -165,7 +165,8 @@ protected:
         header.biHeight = kFrameH;
         header.biBitCount = 24;
         std::vector<uint8_t> block(kStatusBlockBytes, 0);
-        const int holes[] = {1088, 1040, 1130, -1, 1100, 1088};
+        // 1418 and 758 lie in the band moved down and up: found by a retry only.
+        const int holes[] = {1088, 1040, 1130, -1, 1100, 1418, 758, 1088};
         for (size_t n = 0; n < std::size(holes); ++n) {
             const int number = int(n) + 1;
             std::memcpy(&block[96], &number, 4);  // the scanner's frame number

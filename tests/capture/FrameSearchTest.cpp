@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include <wx/image.h>
 
@@ -316,4 +320,105 @@ TEST_F(SearchTest, CoordinateLogFollowsTheFrameCounter)
               "[1]: \t (L)-1, (T)-1, (R)-1, (B)-1\n");
     Global::g_paths = AppPaths();
     Global::g_plan.SetFrameCounter(0);
+}
+
+// The search announces each band before it reads it, and reads the bands moved for the
+// retries only when the band in place finds nothing: a still whose pixels are filled in
+// only where announced gives the same result as the whole still.
+TEST_F(SearchTest, BandsAreAnnouncedBeforeTheyAreRead)
+{
+    struct Case {
+        const char* name;
+        int holeRow;  // -1: none
+        int result;
+        size_t bands;
+    };
+    const Case cases[] = {
+        {"in place", kCentre, ROISearchDelegate::kFound, 1},
+        {"half a band above", kCentre - 330, ROISearchDelegate::kOffPosition, 3},
+        {"half a band below", kCentre + 330, ROISearchDelegate::kOffPosition, 2},
+        {"none", -1, ROISearchDelegate::kNotFound, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyntheticFilm real;
+        if (c.holeRow >= 0)
+            real.Hole(c.holeRow);
+        ASSERT_EQ(Search(real), c.result);
+        const HoleRecord expected = search.GetLastHole();
+
+        SyntheticFilm shown(real.Width(), real.Height(), 255);  // white: no hole anywhere
+        std::vector<wxRect> announced;
+        const auto reveal = [&](const wxRect& area) {
+            announced.push_back(area);
+            const wxRect r = area.Intersect(wxRect(0, 0, real.Width(), real.Height()));
+            for (int y = r.y; y < r.GetBottom() + 1; ++y)
+                std::copy_n(&real.Pixels()[(static_cast<size_t>(y) * real.Width() + r.x) * 3], r.width * 3,
+                            &shown.Pixels()[(static_cast<size_t>(y) * real.Width() + r.x) * 3]);
+        };
+        EXPECT_EQ(search.SearchROIs(shown.View(), rectA, rectB, true, reveal), c.result);
+        EXPECT_EQ(announced.size(), c.bands);
+        const HoleRecord found = search.GetLastHole();
+        EXPECT_EQ(std::tie(found.Left, found.Top, found.Right, found.Bottom),
+                  std::tie(expected.Left, expected.Top, expected.Right, expected.Bottom));
+    }
+}
+
+// The brightness threshold is three levels below the brightest level that, counted from
+// the top, holds more than the given share of the band's samples: on a band with a hole,
+// film base and texture, for shares from none to all.
+TEST_F(SearchTest, BrightnessThresholdCountsTheBandFromTheTop)
+{
+    FrameSearch core;
+    ASSERT_TRUE(core.SetSearchGeometry(1, 1944, 1.0, 5400));
+    core.AllocSearchBuffers();
+    SyntheticFilm film;
+    film.Hole(kCentre);
+    film.Picture(300, 700, 700, 1300);  // reaches into the band: levels between base and hole
+    ASSERT_EQ(core.BuildEdgeRows(film.View(), core.Geometry().band), 0);
+    const std::vector<int>& luma = core.Luma();
+    for (const int percent : {0, 1, 5, 30, 50, 99, 100}) {
+        std::array<long long, 256> histogram{};
+        for (const int v : luma)
+            ++histogram[static_cast<size_t>(std::clamp(v, 0, 255))];
+        const long long limit = static_cast<long long>(luma.size()) * percent / 100;
+        int expected = percent;  // no level holds more than all samples
+        long long sum = 0;
+        for (int level = 255; level >= 0; --level) {
+            sum += histogram[static_cast<size_t>(level)];
+            if (sum > limit) {
+                expected = std::max(level - 3, 0);
+                break;
+            }
+        }
+        EXPECT_EQ(core.BrightnessThreshold(percent), expected) << percent;
+    }
+}
+
+// The band's luma is (3 R + 6 G + B) / 10 of each pixel, stretched from its lowest to its
+// highest level onto 0 .. 255: on pixels of every kind of value, rows not a whole number
+// of vector blocks wide.
+TEST_F(SearchTest, BandLumaIsTheWeightedMeanStretched)
+{
+    FrameSearch core;
+    ASSERT_TRUE(core.SetSearchGeometry(1, 1944, 1.0, 5400));
+    core.AllocSearchBuffers();
+    SyntheticFilm film;
+    uint32_t seed = 4242;
+    for (uint8_t& v : film.Pixels())
+        v = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    const SearchRect band = core.Geometry().band;
+    const int w = core.Geometry().searchW;
+    ASSERT_EQ(core.BuildEdgeRows(film.View(), band), 0);
+    std::vector<int> expected;
+    for (int y = band.top; y < band.top + core.Geometry().bandH; ++y)
+        for (int x = band.left; x < band.left + w; ++x) {
+            const uint8_t* p = &film.Pixels()[(static_cast<size_t>(y) * film.Width() + x) * 3];
+            expected.push_back((3 * p[0] + 6 * p[1] + p[2]) / 10);
+        }
+    const auto [lo, hi] = std::minmax_element(expected.begin(), expected.end());
+    const int low = *lo, range = std::max(*hi - *lo, 1);
+    for (int& v : expected)
+        v = (v - low) * 255 / range;
+    EXPECT_EQ(core.Luma(), expected);
 }

@@ -384,10 +384,8 @@ TEST(ShadingTest, OnePassEqualsShadingThenGainsSampleBySample)
     EXPECT_EQ(onePass, expected);
 }
 
-// Every reference level with every value on every channel, beside partners that put the
-// pixel's mean in the dark, mid and bright ranges, with the film in and out, on every path
-// the processor can run. The width leaves pixels past the last vector block.
-TEST(ShadingTest, EveryLevelAndValueFollowTheRule)
+namespace {
+void ExpectEveryLevelAndValueFollowTheRule(bool midTones)
 {
     const int w = 259, h = 3 * 256;
     std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 3);
@@ -397,7 +395,7 @@ TEST(ShadingTest, EveryLevelAndValueFollowTheRule)
             uint8_t* p = &pixels[(static_cast<size_t>(y) * w + x) * 3];
             const int own = y / 256;  // the channel that runs through every value
             for (int c = 0; c < 3; ++c)
-                p[c] = static_cast<uint8_t>(c == own ? x & 255 : (x * (7 + 4 * c) + y * 13) & 255);
+                p[c] = static_cast<uint8_t>(c == own ? x & 255 : midTones ? 200 : (x * (7 + 4 * c) + y * 13) & 255);
             std::fill_n(&levels[(static_cast<size_t>(y) * w + x) * 3], 3, static_cast<uint8_t>(y));
         }
     ShadingParams params;
@@ -407,7 +405,7 @@ TEST(ShadingTest, EveryLevelAndValueFollowTheRule)
     for (int v = 0; v < 256; ++v)  // large gains too: products beyond float's exact integers
         params.gains[static_cast<size_t>(v)] = static_cast<int>(static_cast<float>(129.0 / (v + 1)) * 1000);
     const ImageOps::ColourMatrix gains = ImageOps::MakeGainMatrix(1.0781174f, 1.0f, 0.7609091f);
-    for (const auto path : {ShadingLookup::Path::Plain, ShadingLookup::Path::Avx2}) {
+    for (const auto path : {ShadingLookup::Path::Plain, ShadingLookup::Path::Avx2, ShadingLookup::Path::Avx512}) {
         if (!ShadingLookup::CanRun(path))
             continue;
         const ShadingLookup::Path before = ShadingLookup::UsePath(path);
@@ -420,5 +418,56 @@ TEST(ShadingTest, EveryLevelAndValueFollowTheRule)
                 << "path " << static_cast<int>(path) << ", film out " << full;
         }
         ShadingLookup::UsePath(before);
+    }
+}
+}  // namespace
+
+// Every reference level with every value on every channel, beside partners that put the
+// pixel's mean in the dark, mid and bright ranges, or keep whole rows in the mid-tones
+// (read from the balanced table), with the film in and out, on every path the processor
+// can run. The width leaves pixels past the last vector block.
+TEST(ShadingTest, EveryLevelAndValueFollowTheRule)
+{
+    for (const bool midTones : {false, true}) {
+        SCOPED_TRACE(midTones ? "mid-tone partners" : "scattered partners");
+        ExpectEveryLevelAndValueFollowTheRule(midTones);
+    }
+}
+
+// Samples whose result changes by one when 1000 - s (1000 - k) is worked out with a single
+// rounding (a fused multiply-add) instead of rounding the product first: every path
+// rounds each step on its own. Gains from calibrations of the given mean level; the
+// partners set the pixel's mean; rows long enough for the widest vector blocks.
+TEST(ShadingTest, EachStepIsRoundedOnItsOwn)
+{
+    struct Case {
+        int calibrationMean, level, value, partner;
+    };
+    const Case cases[] = {{175, 56, 97, 13}, {190, 32, 33, 87}, {243, 10, 41, 8}};
+    const int w = 35, h = 1;
+    const ImageOps::ColourMatrix unity = ImageOps::MakeGainMatrix(1.0f, 1.0f, 1.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calibrationMean);
+        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 3, static_cast<uint8_t>(c.partner));
+        for (size_t p = 0; p < pixels.size(); p += 3)
+            pixels[p] = static_cast<uint8_t>(c.value);
+        ShadingParams params;
+        params.tableWidth = w;
+        params.tableHeight = h;
+        params.levels = std::make_shared<const std::vector<uint8_t>>(pixels.size(), static_cast<uint8_t>(c.level));
+        for (int v = 0; v < 256; ++v)  // as a calibration picture of that mean level gives them
+            params.gains[static_cast<size_t>(v)] =
+                static_cast<int>(static_cast<float>(static_cast<double>(c.calibrationMean + 1) / (v + 1)) * 1000);
+        const std::vector<uint8_t> expected = ShadedByTheRule(pixels, params, unity);
+        for (const auto path : {ShadingLookup::Path::Plain, ShadingLookup::Path::Avx2, ShadingLookup::Path::Avx512}) {
+            if (!ShadingLookup::CanRun(path))
+                continue;
+            const ShadingLookup::Path before = ShadingLookup::UsePath(path);
+            std::vector<uint8_t> shaded = pixels;
+            CIP_RawImg picture(shaded.data(), w, h);
+            ASSERT_EQ(ImageOps::ApplyShadingAndGains(picture, params, unity), ImageOps::kOk);
+            EXPECT_EQ(shaded, expected) << "path " << static_cast<int>(path);
+            ShadingLookup::UsePath(before);
+        }
     }
 }
