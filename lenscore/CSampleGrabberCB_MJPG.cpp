@@ -43,14 +43,15 @@ bool CSampleGrabberCB_MJPG::PrepareFrame(GrabbedFrame& frame)
     const size_t trailer = TrailerBytes();
     if (frame.length < trailer)
         return false;
+    // The status block of a frame cut short would be read from its picture data.
+    StillImageRecord& decoded = Decoded();
+    if (!JpegDecoder::DecodeFile(file.Path(), decoded))
+        return false;
     {
         PreviewStore& preview = PreviewStore::Instance();
         std::lock_guard<std::mutex> lock(preview.Lock());
         std::memcpy(preview.StatusBlock(), frame.data + frame.length - trailer, trailer);
     }
-    StillImageRecord& decoded = Decoded();
-    if (!JpegDecoder::DecodeFile(file.Path(), decoded))
-        return false;
     frame = GrabbedFrame{decoded.pixels, size_t(decoded.byteLength), decoded.width, decoded.height};
     return true;
 }

@@ -42,7 +42,7 @@ bool DecodeStream(std::FILE* file, StillImageRecord& record)
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return true;
+    return !errors.damaged;
 }
 
 struct FileCloser {

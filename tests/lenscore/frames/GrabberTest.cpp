@@ -294,6 +294,9 @@ TEST_F(GrabberTest, BadFramesAreDroppedUncounted)
         corrupt[i] = 0xFF;  // a header of markers only
     std::vector<uint8_t> truncated = MjpgFrame(16, 8, {});
     truncated.resize(100);
+    // Cut in its scan data but longer than the trailer: libjpeg fills the rest with grey.
+    std::vector<uint8_t> cutShort = MjpgFrame(16, 8, {});
+    cutShort.resize(cutShort.size() - 12);
     const Case cases[] = {
         {"empty", 6, kSubtypeUYVY, kSubtypeYUY2, {}},
         {"short uyvy", 6, kSubtypeUYVY, kSubtypeYUY2, std::vector<uint8_t>(16 * 8 * 2 - 1, 0x80)},
@@ -302,6 +305,7 @@ TEST_F(GrabberTest, BadFramesAreDroppedUncounted)
         {"kind 8 shorter than 840", 8, kSubtypeMJPG, kSubtypeMJPG, std::vector<uint8_t>(839, 0xFF)},
         {"corrupt jpeg", 6, kSubtypeMJPG, kSubtypeMJPG, corrupt},
         {"truncated jpeg", 6, kSubtypeMJPG, kSubtypeMJPG, truncated},
+        {"jpeg cut short in its scan data", 6, kSubtypeMJPG, kSubtypeMJPG, cutShort},
         {"uyvy bytes to the jpeg grabber", 6, kSubtypeUYVY, kSubtypeMJPG, std::vector<uint8_t>(16 * 8 * 2, 0x80)},
         {"jpeg to the uyvy grabber", 6, kSubtypeMJPG, kSubtypeYUY2, MjpgFrame(16, 8, std::vector<uint8_t>(148))},
     };
