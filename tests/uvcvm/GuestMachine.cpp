@@ -191,6 +191,11 @@ bool GuestMachine::PlugBackIn()
     return WaitUntil(true, std::chrono::seconds(60));
 }
 
+bool GuestMachine::WaitForDevice(bool present)
+{
+    return WaitUntil(present, std::chrono::seconds(60));
+}
+
 void GuestMachine::StopUdevd()
 {
     RunProgram({"udevadm", "control", "--exit"});

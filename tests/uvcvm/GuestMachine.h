@@ -41,6 +41,8 @@ public:
     // After the model pulled its cable (the device left the bus from its side): plugs it
     // back in and waits until uvcvideo has bound it again.
     static bool PlugBackIn();
+    // Waits until the device's node is there (or gone).
+    static bool WaitForDevice(bool present);
     // Stops udevd (started by the boot script) so removals come without udev events.
     static void StopUdevd();
     // The USB device program's log.

@@ -7,6 +7,7 @@
 #include "StatusTrailer.h"
 #include "SystemV4l2Io.h"
 #include "TempDir.h"
+#include "TestTar.h"
 #include "FrameCollector.h"
 #include "V4l2Camera.h"
 
@@ -340,6 +341,28 @@ TEST_F(RealDriverTest, PrivateReadsEchoTheirCodeThroughTheDriver)
     EXPECT_EQ(kRounds, echoed);
     std::printf("private round trips through uvcvideo: %.0f per second\n", kRounds / seconds);
     EXPECT_EQ(std::string::npos, GuestMachine::DeviceLog().find("LOST control data"));
+}
+
+// Update mode through the driver: the digitizer turns into its drive and leaves the bus as
+// a camera; once the loader took the package it comes back by itself with the package's
+// firmware. The drive is the virtual digitizer's folder, written here as the program
+// writes it: as a USB drive of the guest it does not exist.
+TEST_F(RealDriverTest, UpdateModeLeavesTheBusAndComesBackWithTheNewFirmware)
+{
+    const std::string drive = GuestMachine::SharedFolder() + "/drive";
+    Play(ScenarioText("") + "[drive]\nfolder=" + drive + "\n");
+    {
+        std::unique_ptr<V4l2Camera> camera = OpenCamera();
+        ASSERT_TRUE(camera);
+        ASSERT_EQ(S_OK, camera->PutPanTilt(0x000B, 23, 2));  // private mode
+        ASSERT_EQ(S_OK, camera->PutPanTilt(0x0070, 1, 2));   // update mode
+    }
+    ASSERT_TRUE(GuestMachine::WaitForDevice(false)) << "the camera stayed on the bus";
+    WriteTar(drive + "/volume/update.tar", UpdatePackageEntries("V2.010"));
+    ASSERT_TRUE(GuestMachine::WaitForDevice(true)) << "the digitizer did not come back";
+    CliProcess probe({"probe"}, config.Path());
+    EXPECT_EQ(0, probe.Finish(kRunLimit));
+    EXPECT_EQ("2.010", probe.Value("firmware"));
 }
 
 }  // namespace

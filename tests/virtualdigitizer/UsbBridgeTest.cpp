@@ -4,6 +4,7 @@
 #include "ModelBridge.h"
 #include "StatusTrailer.h"
 #include "TempDir.h"
+#include "TestTar.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr int32_t kCodePrivateMode = 0x000B, kPrivateModeKey = 23;
-constexpr int32_t kCodeScanMode = 0x0002, kCodeFeedback = 0x0085;
+constexpr int32_t kCodeScanMode = 0x0002, kCodeFeedback = 0x0085, kCodeUpdateMode = 0x0070;
 constexpr int32_t kOnPosition = 1088;
 constexpr int kWaitMs = 60000;
 
@@ -27,7 +28,7 @@ protected:
     void SetUp() override
     {
         bridge = std::make_unique<ModelBridge>(folder.File("scenario.ini"));
-        bridge->SetUnplugAction([this] { left = true; });
+        bridge->SetCableActions([this] { left = true; }, [this] { back = true; });
         Capture();
     }
     void TearDown() override { bridge->StopStream(); }
@@ -59,16 +60,16 @@ protected:
     }
     void Answer() { ASSERT_TRUE(bridge->SetPanTilt(kCodeFeedback, kOnPosition)); }
 
-    bool LeftTheBus()
+    static bool Eventually(const std::atomic<bool>& flag)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        while (!left && std::chrono::steady_clock::now() < end)
+        while (!flag && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return left;
+        return flag;
     }
 
     TempDir folder;
-    std::atomic<bool> left{false};
+    std::atomic<bool> left{false}, back{false};
     std::unique_ptr<ModelBridge> bridge;
 };
 
@@ -132,7 +133,19 @@ TEST_F(UsbBridgeTest, TheModelsUnplugLeavesTheBusOnceThePicturesBeforeItAreOut)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(left) << "off the bus while a picture was going out";
     EXPECT_EQ("none", Next(300));  // asking for the next one tells the last went out
-    EXPECT_TRUE(LeftTheBus());
+    EXPECT_TRUE(Eventually(left));
+}
+
+// Update mode: the model turns into its drive and leaves the bus as a camera; once the
+// loader took the package it comes back by itself, and the device with it.
+TEST_F(UsbBridgeTest, UpdateModeLeavesTheBusAndTheModelsReturnBringsTheDeviceBack)
+{
+    Capture("[drive]\nfolder=" + folder.File("drive") + "\n");
+    ASSERT_TRUE(bridge->SetPanTilt(kCodeUpdateMode, 1));
+    ASSERT_TRUE(Eventually(left));
+    EXPECT_FALSE(back);
+    WriteTar(folder.File("drive") + "/volume/update.tar", UpdatePackageEntries("V2.010"));
+    EXPECT_TRUE(Eventually(back));
 }
 
 // The standard controls are the model's properties, limits and clamping included; the

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 constexpr uint16_t kVendor = 0x2861;
@@ -126,10 +127,11 @@ bool ModelBridge::WriteStandard(UvcStandard which, int32_t value)
     return Succeeded(Model()->SetProperty(int(which), value));
 }
 
-void ModelBridge::SetUnplugAction(std::function<void()> action)
+void ModelBridge::SetCableActions(std::function<void()> unplugged, std::function<void()> returned)
 {
     std::lock_guard<std::mutex> lock(unplugLock_);
-    unplugAction_ = std::move(action);
+    unplugged_ = std::move(unplugged);
+    returned_ = std::move(returned);
 }
 
 void ModelBridge::Configured()
@@ -157,10 +159,8 @@ void ModelBridge::Configured()
     }
     configured_ = true;
     model_->SetHotplugListener([this](const std::wstring&, bool arrived) {
-        if (arrived)
-            return;
         std::lock_guard<std::mutex> guard(unplugLock_);
-        unplugPending_ = true;
+        (arrived ? returnPending_ : unplugPending_) = true;
         unplugChanged_.notify_all();
     });
 }
@@ -169,15 +169,21 @@ void ModelBridge::UnplugLoop()
 {
     std::unique_lock<std::mutex> lock(unplugLock_);
     for (;;) {
-        unplugChanged_.wait(lock, [this] { return unplugPending_ || ending_; });
+        unplugChanged_.wait(lock, [this] { return unplugPending_ || returnPending_ || ending_; });
         if (ending_)
             return;
-        unplugPending_ = false;
-        const std::function<void()> action = unplugAction_;
+        // An unplug goes first: a model that left and came back is off the bus, then on.
+        const bool unplug = std::exchange(unplugPending_, false);
+        const bool back = !unplug && std::exchange(returnPending_, false);
+        const std::function<void()> action = unplug ? unplugged_ : returned_;
         lock.unlock();
-        // In process the library had every picture before the unplug when it came.
-        WaitUntilSent();
-        std::fprintf(stderr, "[usb] the model pulled its cable\n");
+        if (unplug) {
+            // In process the library had every picture before the unplug when it came.
+            WaitUntilSent();
+            std::fprintf(stderr, "[usb] the model pulled its cable\n");
+        } else if (back) {
+            std::fprintf(stderr, "[usb] the model came back\n");
+        }
         if (action)
             action();
         lock.lock();

@@ -1,8 +1,9 @@
 // The virtual digitizer's device model behind the USB camera: pan/tilt and roll go to
 // its private channel, the standard controls are its properties, its rendered pictures
-// (with the status block) are the stream, and when the model pulls its cable (a scenario's
-// unplug, the power button's shutdown) the unplug action takes the device off the bus, once
-// the pictures taken before have gone out as they would have in process. Each time the
+// (with the status block) are the stream. When the model pulls its cable (a scenario's
+// unplug, the power button's shutdown, update mode) the device leaves the bus, once the
+// pictures taken before have gone out as they would have in process, and when the model
+// comes back by itself (the end of an update) the device returns. Each time the
 // host configures the device counts as plugging it in anew; when the scenario file has
 // changed meanwhile, a fresh model is made from it.
 //
@@ -48,8 +49,9 @@ public:
     void NotSent(std::vector<uint8_t>& frame) override;
     void StopStream() override;
 
-    // Called on the bridge's own thread when the model has pulled its cable.
-    void SetUnplugAction(std::function<void()> action);
+    // What takes the device off the bus when the model pulled its cable and what brings it
+    // back when the model returned by itself; both called on the bridge's own thread.
+    void SetCableActions(std::function<void()> unplugged, std::function<void()> returned);
 
     // How long the model waits for the position feedback before it goes on anyway.
     static constexpr int kFeedbackWaitMs = 20000;
@@ -88,7 +90,8 @@ private:
     std::mutex unplugLock_;
     std::condition_variable unplugChanged_;
     bool unplugPending_ = false;
+    bool returnPending_ = false;
     bool ending_ = false;
-    std::function<void()> unplugAction_;
+    std::function<void()> unplugged_, returned_;
     std::thread unplugger_;
 };

@@ -60,8 +60,8 @@ int main(int argc, char** argv)
         std::ofstream(pidFile) << getpid() << "\n";
     ModelBridge bridge(scenario);
     UvcGadget gadget(bridge, options);
-    bridge.SetUnplugAction([&gadget] { gadget.LeaveBus(); });
+    bridge.SetCableActions([&gadget] { gadget.LeaveBus(); }, [] { UvcGadget::PlugBackIn(); });
     const int code = gadget.Run();
-    bridge.SetUnplugAction(nullptr);
+    bridge.SetCableActions(nullptr, nullptr);
     return code;
 }

@@ -680,6 +680,11 @@ void UvcGadget::Unregister()
     Log(1, "off the bus; SIGHUP plugs the cable back in");
 }
 
+void UvcGadget::PlugBackIn()
+{
+    g_plugRequested = true;
+}
+
 void UvcGadget::WaitForPlugIn()
 {
     while (!g_plugRequested.exchange(false))

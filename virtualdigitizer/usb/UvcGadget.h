@@ -35,8 +35,10 @@ public:
     UvcGadget(UvcBackend& backend, Options options);
     // Runs until the controller file fails; the exit code for main.
     int Run();
-    // Any thread: takes the device off the bus, as an unplugged cable.
+    // Any thread: takes the device off the bus, as an unplugged cable, and plugs it back in
+    // once it is off (as SIGHUP does).
     void LeaveBus();
+    static void PlugBackIn();
 
 #pragma pack(push, 1)
     struct StreamingControl {  // UVC 1.0 probe and commit: 26 bytes
