@@ -312,7 +312,10 @@ bool UvcGadget::ControlValue(const Control& control, unsigned request, uint8_t* 
         return true;
     }
     if (control.selector == kRoll) {
-        const int32_t roll = request == kGetMin ? -kRollLimit : request == kGetMax ? kRollLimit : request == kGetRes ? 1 : 0;
+        const int32_t roll = request == kGetMin   ? -kRollLimit
+                             : request == kGetMax ? kRollLimit
+                             : request == kGetRes ? 1
+                                                  : 0;
         WriteLe(data, roll, 2);
         return true;
     }
