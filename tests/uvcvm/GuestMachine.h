@@ -25,6 +25,9 @@ public:
     static void SetSharedFolder(const std::string& folder);
     // Scratch folders (TMPDIR) go into the shared folder, on the host's disk.
     static void UseSharedScratch();
+    // Sanitizer reports of the programs the cases start go into the shared folder, where
+    // the host finds them after the guest and fails the run.
+    static void ReportSanitizersToSharedFolder();
     static std::string DevicePath() { return "/dev/video0"; }
 
     // The digitizer plays this scenario (INI text) from its next plug-in on.
@@ -35,8 +38,19 @@ public:
     static bool PlugIn(Cable how = Cable::Deauthorize);
     // Both, so a new scenario applies.
     static bool Replug() { return Unplug() && PlugIn(); }
+    // After the model pulled its cable (the device left the bus from its side): plugs it
+    // back in and waits until uvcvideo has bound it again.
+    static bool PlugBackIn();
+    // Waits until the device's node is there (or gone).
+    static bool WaitForDevice(bool present);
     // Stops udevd (started by the boot script) so removals come without udev events.
     static void StopUdevd();
     // The USB device program's log.
     static std::string DeviceLog();
+
+private:
+    struct Sanitizers {
+        std::string address, undefined;  // ASAN_OPTIONS, UBSAN_OPTIONS
+    };
+    static Sanitizers SanitizerOptions(const std::string& shared);
 };

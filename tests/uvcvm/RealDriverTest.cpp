@@ -3,9 +3,11 @@
 #include "GuestMachine.h"
 
 #include "CliProcess.h"
+#include "DigitizerModel.h"
 #include "StatusTrailer.h"
 #include "SystemV4l2Io.h"
 #include "TempDir.h"
+#include "TestTar.h"
 #include "FrameCollector.h"
 #include "V4l2Camera.h"
 
@@ -33,13 +35,23 @@ std::string ScenarioText(const std::string& faults, int frames = 12, const std::
            "\nloaded=1\n[timing]\nrate=fast\n[faults]\n" + faults + "\n";
 }
 
+// The numbers of the plan's frame files (reelNNNNNNNN.jpg), in order.
+std::vector<int> FrameNumbers(const fs::path& plan)
+{
+    std::vector<int> numbers;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(plan, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".jpg" && name.rfind("reel", 0) == 0)
+            numbers.push_back(std::atoi(name.c_str() + 4));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 int CountFrameFiles(const fs::path& plan)
 {
-    int count = 0;
-    std::error_code error;
-    for (const auto& entry : fs::recursive_directory_iterator(plan, error))
-        count += entry.path().extension() == ".jpg" && entry.path().filename().string().rfind("reel", 0) == 0;
-    return count;
+    return int(FrameNumbers(plan).size());
 }
 
 class RealDriverTest : public testing::Test {
@@ -187,6 +199,22 @@ TEST_F(RealDriverTest, UnplugEndsTheCaptureAndReplugBringsTheDigitizerBack)
     }
 }
 
+// The scenario's unplug: the model pulls its cable at a film frame and the device leaves
+// the bus from its own side. The capture ends as a lost device with every frame before that
+// one saved, as on the virtual digitizer in process; plugged back in, it answers again.
+TEST_F(RealDriverTest, TheScenariosUnplugEndsTheCaptureWithEveryFrameBeforeIt)
+{
+    Play(ScenarioText("unplug_at=6", 40));
+    EXPECT_EQ(1, Capture());
+    EXPECT_EQ("USB is unplugged!", reason);
+    EXPECT_EQ(6, counter);
+    EXPECT_EQ(std::vector<int>({0, 1, 2, 3, 4, 5}), FrameNumbers(Plan()));
+    ASSERT_TRUE(GuestMachine::PlugBackIn()) << "the digitizer did not come back";
+    CliProcess probe({"probe"}, config.Path());
+    EXPECT_EQ(0, probe.Finish(kRunLimit));
+    EXPECT_EQ("2.003", probe.Value("firmware"));
+}
+
 // A device whose pan/tilt reads the driver answers from its cache can not carry the
 // private channel: the library refuses it with a reason instead of guessing.
 TEST_F(RealDriverTest, CachedPanTiltReadsRefuseTheDigitizerWithAReason)
@@ -234,6 +262,63 @@ TEST_F(RealDriverTest, BothFormatsCarryTheStatusBlock)
     }
 }
 
+// The standard properties through the driver are the model's, as the library reads and
+// sets them on the virtual digitizer in process: the same ranges, defaults and clamping,
+// with the exposure in the driver's 100 µs units (the model's powers of two of seconds).
+// What was set is the model's: after a replug the driver reads it from the device again.
+TEST_F(RealDriverTest, StandardPropertiesAreTheModelsThroughTheDriver)
+{
+    constexpr int kExposure = 0;
+    constexpr int32_t kManual = 2;
+    const std::string text = ScenarioText("");
+    Play(text);
+    DigitizerModel inProcess(Scenario::Parse(text));
+    std::unique_ptr<V4l2Camera> camera = OpenCamera();
+    ASSERT_TRUE(camera);
+    for (int index = 0; index <= 4; ++index) {
+        SCOPED_TRACE("property " + std::to_string(index));
+        CameraRange range, expected;
+        ASSERT_EQ(S_OK, camera->GetPropertyRange(index, &range));
+        ASSERT_EQ(S_OK, inProcess.GetPropertyRange(index, &expected));
+        if (index == kExposure)
+            expected = CameraRange{1, 10000, 1, 156, expected.caps};  // 2^-13 s to 1 s, 1/64 s
+        EXPECT_EQ(expected.minimum, range.minimum);
+        EXPECT_EQ(expected.maximum, range.maximum);
+        EXPECT_EQ(expected.step, range.step);
+        EXPECT_EQ(expected.defaultValue, range.defaultValue);
+        EXPECT_EQ(expected.caps, range.caps);
+    }
+    struct Case {
+        const char* name;
+        int index;
+        int32_t set, read;            // through the driver
+        int32_t modelSet, modelRead;  // in process
+    };
+    const Case cases[] = {
+        {"exposure 70 ms, held as 1/16 s", kExposure, 700, 625, -4, -4},
+        {"zoom beyond its maximum", 1, 50, 10, 50, 10},
+        {"focus", 2, 200, 200, 200, 200},
+        {"iris", 3, 3, 3, 3, 3},
+        {"gain", 4, 255, 255, 255, 255},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(S_OK, camera->SetProperty(c.index, c.set, kManual)) << c.name;
+        EXPECT_EQ(S_OK, inProcess.SetProperty(c.index, c.modelSet)) << c.name;
+    }
+    camera.reset();
+    ASSERT_TRUE(GuestMachine::Replug());
+    camera = OpenCamera();
+    ASSERT_TRUE(camera);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t value = -1, modelValue = -1, flags = 0;
+        EXPECT_EQ(S_OK, camera->GetProperty(c.index, &value, &flags));
+        EXPECT_EQ(c.read, value);
+        EXPECT_EQ(S_OK, inProcess.GetProperty(c.index, &modelValue));
+        EXPECT_EQ(c.modelRead, modelValue);
+    }
+}
+
 // Reads of the private channel through the driver: each answer echoes its code. The
 // rate is printed for the record, never judged here.
 TEST_F(RealDriverTest, PrivateReadsEchoTheirCodeThroughTheDriver)
@@ -256,6 +341,28 @@ TEST_F(RealDriverTest, PrivateReadsEchoTheirCodeThroughTheDriver)
     EXPECT_EQ(kRounds, echoed);
     std::printf("private round trips through uvcvideo: %.0f per second\n", kRounds / seconds);
     EXPECT_EQ(std::string::npos, GuestMachine::DeviceLog().find("LOST control data"));
+}
+
+// Update mode through the driver: the digitizer turns into its drive and leaves the bus as
+// a camera; once the loader took the package it comes back by itself with the package's
+// firmware. The drive is the virtual digitizer's folder, written here as the program
+// writes it: as a USB drive of the guest it does not exist.
+TEST_F(RealDriverTest, UpdateModeLeavesTheBusAndComesBackWithTheNewFirmware)
+{
+    const std::string drive = GuestMachine::SharedFolder() + "/drive";
+    Play(ScenarioText("") + "[drive]\nfolder=" + drive + "\n");
+    {
+        std::unique_ptr<V4l2Camera> camera = OpenCamera();
+        ASSERT_TRUE(camera);
+        ASSERT_EQ(S_OK, camera->PutPanTilt(0x000B, 23, 2));  // private mode
+        ASSERT_EQ(S_OK, camera->PutPanTilt(0x0070, 1, 2));   // update mode
+    }
+    ASSERT_TRUE(GuestMachine::WaitForDevice(false)) << "the camera stayed on the bus";
+    WriteTar(drive + "/volume/update.tar", UpdatePackageEntries("V2.010"));
+    ASSERT_TRUE(GuestMachine::WaitForDevice(true)) << "the digitizer did not come back";
+    CliProcess probe({"probe"}, config.Path());
+    EXPECT_EQ(0, probe.Finish(kRunLimit));
+    EXPECT_EQ("2.010", probe.Value("firmware"));
 }
 
 }  // namespace

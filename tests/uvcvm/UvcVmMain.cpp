@@ -21,6 +21,7 @@ int main(int argc, char** argv)
         return GuestMachine::RunSelfInGuest(std::filesystem::canonical("/proc/self/exe").string(), args);
     // The guest's own file system is a small tmpfs; captures need the space the host has.
     GuestMachine::UseSharedScratch();
+    GuestMachine::ReportSanitizersToSharedFolder();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -3,18 +3,20 @@
 #include "StatusTrailer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 constexpr uint16_t kVendor = 0x2861;
 constexpr int32_t kCodeFeedback = 0x0085;
 constexpr uint8_t kFirstExposure = 1;
+constexpr double kTimeUnitsPerSecond = 10000;  // 100 µs
 }
 
-ModelBridge::ModelBridge(std::string scenarioFile, std::string authorizedFile)
-    : scenarioFile_(std::move(scenarioFile)), authorizedFile_(std::move(authorizedFile))
+ModelBridge::ModelBridge(std::string scenarioFile) : scenarioFile_(std::move(scenarioFile))
 {
     scenarioText_ = ReadScenarioText();
     scenario_ = Scenario::Parse(scenarioText_);
@@ -92,6 +94,46 @@ bool ModelBridge::SetRoll(int16_t roll)
     return Succeeded(Model()->PutRoll(roll));
 }
 
+int32_t ModelBridge::ExposureTime(int32_t exposure)
+{
+    return std::max<int32_t>(1, int32_t(std::lround(std::ldexp(kTimeUnitsPerSecond, exposure))));
+}
+
+int32_t ModelBridge::ExposureOfTime(int32_t time)
+{
+    return int32_t(std::lround(std::log2(std::max(time, 1) / kTimeUnitsPerSecond)));
+}
+
+bool ModelBridge::ReadStandard(UvcStandard which, UvcControlValues& values)
+{
+    const int index = int(which);
+    std::shared_ptr<DigitizerModel> model = Model();
+    CameraRange range;
+    int32_t current = 0;
+    if (!Succeeded(model->GetProperty(index, &current)) || !Succeeded(model->GetPropertyRange(index, &range)))
+        return false;
+    values = {current, range.minimum, range.maximum, range.step, range.defaultValue};
+    if (which == UvcStandard::Exposure) {
+        values = {ExposureTime(current), ExposureTime(range.minimum), ExposureTime(range.maximum), 1,
+                  ExposureTime(range.defaultValue)};
+    }
+    return true;
+}
+
+bool ModelBridge::WriteStandard(UvcStandard which, int32_t value)
+{
+    if (which == UvcStandard::Exposure)
+        value = ExposureOfTime(value);
+    return Succeeded(Model()->SetProperty(int(which), value));
+}
+
+void ModelBridge::SetCableActions(std::function<void()> unplugged, std::function<void()> returned)
+{
+    std::lock_guard<std::mutex> lock(unplugLock_);
+    unplugged_ = std::move(unplugged);
+    returned_ = std::move(returned);
+}
+
 void ModelBridge::Configured()
 {
     StopStream();
@@ -99,6 +141,7 @@ void ModelBridge::Configured()
         // Plugged in anew: nothing from before goes out.
         std::lock_guard<std::mutex> lock(frameLock_);
         unsent_.clear();
+        inFlight_ = false;
     }
     const std::string text = ReadScenarioText();
     std::lock_guard<std::mutex> lock(modelLock_);
@@ -116,10 +159,8 @@ void ModelBridge::Configured()
     }
     configured_ = true;
     model_->SetHotplugListener([this](const std::wstring&, bool arrived) {
-        if (arrived)
-            return;
         std::lock_guard<std::mutex> guard(unplugLock_);
-        unplugPending_ = true;
+        (arrived ? returnPending_ : unplugPending_) = true;
         unplugChanged_.notify_all();
     });
 }
@@ -128,16 +169,33 @@ void ModelBridge::UnplugLoop()
 {
     std::unique_lock<std::mutex> lock(unplugLock_);
     for (;;) {
-        unplugChanged_.wait(lock, [this] { return unplugPending_ || ending_; });
+        unplugChanged_.wait(lock, [this] { return unplugPending_ || returnPending_ || ending_; });
         if (ending_)
             return;
-        unplugPending_ = false;
+        // An unplug goes first: a model that left and came back is off the bus, then on.
+        const bool unplug = std::exchange(unplugPending_, false);
+        const bool back = !unplug && std::exchange(returnPending_, false);
+        const std::function<void()> action = unplug ? unplugged_ : returned_;
         lock.unlock();
-        // The model pulled its cable: the host sees the device leave the bus.
-        std::fprintf(stderr, "[usb] the model unplugged: %s := 0\n", authorizedFile_.c_str());
-        std::ofstream(authorizedFile_) << "0\n";
+        if (unplug) {
+            // In process the library had every picture before the unplug when it came.
+            WaitUntilSent();
+            std::fprintf(stderr, "[usb] the model pulled its cable\n");
+        } else if (back) {
+            std::fprintf(stderr, "[usb] the model came back\n");
+        }
+        if (action)
+            action();
         lock.lock();
     }
+}
+
+void ModelBridge::WaitUntilSent()
+{
+    std::unique_lock<std::mutex> lock(frameLock_);
+    if (!frameChanged_.wait_for(lock, std::chrono::milliseconds(kDrainMs),
+                                [this] { return unsent_.empty() && !inFlight_; }))
+        std::fprintf(stderr, "[usb] %zu pictures still unsent at the unplug\n", unsent_.size() + inFlight_);
 }
 
 // The status block's exposure type: in the last row of a UYVY picture, after the JPEG data
@@ -205,10 +263,14 @@ void ModelBridge::StartStream(unsigned format, unsigned frame)
 bool ModelBridge::NextFrame(std::vector<uint8_t>& frame, int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(frameLock_);
+    // Asking for the next picture tells that the last one went out.
+    inFlight_ = false;
+    frameChanged_.notify_all();
     if (!frameChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !unsent_.empty(); }))
         return false;
     frame.swap(unsent_.front());
     unsent_.pop_front();
+    inFlight_ = true;
     frameChanged_.notify_all();
     return true;
 }
@@ -216,6 +278,7 @@ bool ModelBridge::NextFrame(std::vector<uint8_t>& frame, int timeoutMs)
 void ModelBridge::NotSent(std::vector<uint8_t>& frame)
 {
     std::lock_guard<std::mutex> lock(frameLock_);
+    inFlight_ = false;
     unsent_.push_front(std::move(frame));
     unsentFormat_ = streamFormat_;
     frameChanged_.notify_all();

@@ -4,10 +4,12 @@
 #include "UvcGadget.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -15,12 +17,12 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: kadrix-usb-digitizer [--scenario FILE] [--gadgetfs DIR] [--authorized FILE]\n"
+                 "usage: kadrix-usb-digitizer [--scenario FILE] [--gadgetfs DIR] [--pid-file FILE]\n"
                  "                            [--watchdog-ms N] [--quiet | --verbose]\n"
-                 "  --scenario    a virtual digitizer scenario; read again each time the host\n"
-                 "                configures the device\n"
-                 "  --authorized  the host's sysfs file that takes the device off the bus when the\n"
-                 "                model unplugs (default /sys/bus/usb/devices/1-1/authorized)\n");
+                 "  --scenario  a virtual digitizer scenario; read again each time the host\n"
+                 "              configures the device\n"
+                 "  --pid-file  where to write the process id: SIGHUP plugs the device back in\n"
+                 "              after the model pulled its cable\n");
     return 2;
 }
 
@@ -29,7 +31,7 @@ int Usage()
 int main(int argc, char** argv)
 {
     std::string scenario;
-    std::string authorized = "/sys/bus/usb/devices/1-1/authorized";
+    std::string pidFile;
     UvcGadget::Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -38,8 +40,8 @@ int main(int argc, char** argv)
             scenario = argv[++i];
         else if (arg == "--gadgetfs" && hasValue)
             options.gadgetfsFolder = argv[++i];
-        else if (arg == "--authorized" && hasValue)
-            authorized = argv[++i];
+        else if (arg == "--pid-file" && hasValue)
+            pidFile = argv[++i];
         else if (arg == "--watchdog-ms" && hasValue)
             options.watchdogMs = std::atoi(argv[++i]);
         else if (arg == "--quiet")
@@ -50,8 +52,16 @@ int main(int argc, char** argv)
             return Usage();
     }
     setvbuf(stderr, nullptr, _IOLBF, 0);
+#ifndef __SANITIZE_ADDRESS__
+    // Not under AddressSanitizer: locking its shadow memory would take all there is.
     mlockall(MCL_CURRENT);
-    ModelBridge bridge(scenario, authorized);
+#endif
+    if (!pidFile.empty())
+        std::ofstream(pidFile) << getpid() << "\n";
+    ModelBridge bridge(scenario);
     UvcGadget gadget(bridge, options);
-    return gadget.Run();
+    bridge.SetCableActions([&gadget] { gadget.LeaveBus(); }, [] { UvcGadget::PlugBackIn(); });
+    const int code = gadget.Run();
+    bridge.SetCableActions(nullptr, nullptr);
+    return code;
 }

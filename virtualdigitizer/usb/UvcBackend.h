@@ -1,5 +1,5 @@
 // What stands behind the USB camera: the private channel carried by pan/tilt and roll,
-// and the pictures of the stream. The gadget calls the channel on its control thread
+// the standard controls, and the pictures of the stream. The gadget calls the channel on its control thread
 // (real-time, so nothing here may start threads) and the stream calls on its own thread.
 #pragma once
 
@@ -7,6 +7,14 @@
 
 #include <cstdint>
 #include <vector>
+
+// The standard controls in the order of the model's properties.
+enum class UvcStandard { Exposure, Zoom, Focus, Iris, Gain };
+
+// A standard control's values in the units the wire carries.
+struct UvcControlValues {
+    int32_t current, minimum, maximum, resolution, defaults;
+};
 
 class UvcBackend {
 public:
@@ -21,6 +29,8 @@ public:
     virtual bool SetPanTilt(int32_t pan, int32_t tilt) = 0;
     virtual bool GetPanTilt(int32_t& pan, int32_t& tilt) = 0;
     virtual bool SetRoll(int16_t roll) = 0;
+    virtual bool ReadStandard(UvcStandard which, UvcControlValues& values) = 0;
+    virtual bool WriteStandard(UvcStandard which, int32_t value) = 0;
 
     // The host configured the device (plugged in, or authorised again).
     virtual void Configured() = 0;

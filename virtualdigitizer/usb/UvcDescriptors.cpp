@@ -9,10 +9,12 @@ namespace {
 constexpr uint8_t kClassVideo = 0x0e;
 constexpr uint8_t kClassSpecificInterface = 0x24;
 
-// Camera terminal controls: AE mode, exposure, focus, iris, zoom, pan/tilt and roll
-// absolute, focus auto. gadgetfs answers at most 256 bytes of configuration, so there is
-// no processing unit (brightness, gain): the terminal feeds the output directly.
-constexpr uint8_t kCameraControls[3] = {0xaa, 0x2a, 0x02};
+// The controls the model has. Camera terminal: exposure time, focus, iris, zoom, pan/tilt
+// and roll absolute, no automatic modes; processing unit: gain. gadgetfs answers at most
+// 256 bytes of configuration, so the device carries no interface association and no
+// per-format streaming controls.
+constexpr uint8_t kCameraControls[2] = {0xa8, 0x2a};
+constexpr uint8_t kProcessingControls[2] = {0x00, 0x02};
 constexpr uint8_t kGuidUyvy[16] = {'U', 'Y', 'V', 'Y', 0x00, 0x00, 0x10, 0x00,
                                    0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
 
@@ -36,20 +38,22 @@ void PutBytes(std::vector<uint8_t>& out, const uint8_t* bytes, size_t count) { o
 
 void AppendVideoControl(std::vector<uint8_t>& out)
 {
-    // Interface association, then the VideoControl interface.
-    for (unsigned v : {8u, unsigned(USB_DT_INTERFACE_ASSOCIATION), 0u, 2u, unsigned(kClassVideo), 3u, 0u, 2u})
-        Put8(out, v);
     for (unsigned v : {9u, unsigned(USB_DT_INTERFACE), 0u, 0u, 0u, unsigned(kClassVideo), 1u, 0u, 0u})
         Put8(out, v);
     const size_t header = out.size();
     Put8(out, 13), Put8(out, kClassSpecificInterface), Put8(out, 0x01), Put16(out, 0x0100), Put16(out, 0);
     Put32(out, 48000000), Put8(out, 1), Put8(out, 1);
-    // Camera terminal 1 -> streaming output terminal 3.
-    Put8(out, 18), Put8(out, kClassSpecificInterface), Put8(out, 0x02), Put8(out, 1), Put16(out, 0x0201);
-    Put8(out, 0), Put8(out, 0), Put16(out, 0), Put16(out, 0), Put16(out, 0), Put8(out, 3);
+    // Camera terminal 1 -> processing unit 2 -> streaming output terminal 3.
+    Put8(out, 15 + sizeof kCameraControls), Put8(out, kClassSpecificInterface), Put8(out, 0x02), Put8(out, 1);
+    Put16(out, 0x0201), Put8(out, 0), Put8(out, 0), Put16(out, 0), Put16(out, 0), Put16(out, 0);
+    Put8(out, sizeof kCameraControls);
     PutBytes(out, kCameraControls, sizeof kCameraControls);
+    Put8(out, 9 + sizeof kProcessingControls), Put8(out, kClassSpecificInterface), Put8(out, 0x05), Put8(out, 2);
+    Put8(out, 1), Put16(out, 0), Put8(out, sizeof kProcessingControls);
+    PutBytes(out, kProcessingControls, sizeof kProcessingControls);
+    Put8(out, 0);
     Put8(out, 9), Put8(out, kClassSpecificInterface), Put8(out, 0x03), Put8(out, 3), Put16(out, 0x0101);
-    Put8(out, 0), Put8(out, 1), Put8(out, 0);
+    Put8(out, 0), Put8(out, 2), Put8(out, 0);
     Patch16(out, header + 5, out.size() - header);
 }
 
@@ -99,12 +103,10 @@ void UvcDescriptors::AppendConfiguration(std::vector<uint8_t>& out, const std::v
     for (unsigned v : {9u, unsigned(USB_DT_INTERFACE), 1u, 0u, 1u, unsigned(kClassVideo), 2u, 0u, 0u})
         Put8(out, v);
     const size_t header = out.size();
-    Put8(out, unsigned(13 + formats.size())), Put8(out, kClassSpecificInterface), Put8(out, 0x01);
+    Put8(out, 13), Put8(out, kClassSpecificInterface), Put8(out, 0x01);
     Put8(out, unsigned(formats.size())), Put16(out, 0), Put8(out, kStreamEndpoint);
-    for (unsigned v : {0u, 3u, 0u, 0u, 0u, 1u})
+    for (unsigned v : {0u, 3u, 0u, 0u, 0u, 0u})
         Put8(out, v);
-    for (size_t f = 0; f < formats.size(); ++f)
-        Put8(out, 0);
     AppendStreamingFormats(out, formats);
     Patch16(out, header + 4, out.size() - header);
     Put8(out, 7), Put8(out, USB_DT_ENDPOINT), Put8(out, kStreamEndpoint), Put8(out, USB_ENDPOINT_XFER_BULK);
@@ -118,11 +120,11 @@ std::vector<uint8_t> UvcDescriptors::GadgetfsBlob(const UvcIdentity& identity, c
     Put32(out, 0);  // gadgetfs format tag
     AppendConfiguration(out, formats, false);
     AppendConfiguration(out, formats, true);
-    // Device: USB 2.0, miscellaneous class with interface association, strings 1..3.
+    // Device: USB 2.0, class by interface, strings 1..3.
     for (unsigned v : {18u, unsigned(USB_DT_DEVICE)})
         Put8(out, v);
     Put16(out, 0x0200);
-    for (unsigned v : {0xefu, 0x02u, 0x01u, 64u})
+    for (unsigned v : {0u, 0u, 0u, 64u})
         Put8(out, v);
     Put16(out, identity.vendor), Put16(out, identity.product), Put16(out, 0x0100);
     for (unsigned v : {1u, 2u, 3u, 1u})

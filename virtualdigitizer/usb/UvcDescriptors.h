@@ -1,7 +1,8 @@
 // The USB descriptors of the digitizer as a UVC 1.0 camera, in the layout gadgetfs takes
 // them: a tag, the full-speed and high-speed configurations, then the device descriptor.
-// The camera terminal offers pan/tilt and roll absolute (the private channel) beside the
-// usual exposure, focus, iris and zoom; the stream goes over one bulk endpoint, because
+// The camera terminal offers pan/tilt and roll absolute (the private channel) beside
+// exposure, focus, iris and zoom, the processing unit gain; the stream goes over one bulk
+// endpoint, because
 // the software host controller of the test guest fails isochronous transfers.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/usb/gadgetfs.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -20,8 +21,11 @@ namespace {
 
 constexpr uint8_t kSetCur = 0x01, kGetCur = 0x81, kGetMin = 0x82, kGetMax = 0x83, kGetRes = 0x84, kGetLen = 0x85,
                   kGetInfo = 0x86, kGetDef = 0x87;
-constexpr uint8_t kCameraTerminal = 1;
-constexpr uint8_t kPanTilt = 0x0d, kRoll = 0x0f;
+constexpr uint8_t kCameraTerminal = 1, kProcessingUnit = 2;
+constexpr uint8_t kExposureTime = 0x04, kFocus = 0x06, kIris = 0x09, kZoom = 0x0b, kPanTilt = 0x0d, kRoll = 0x0f;
+constexpr uint8_t kGain = 0x04;
+constexpr uint8_t kGetSet = 0x03;
+constexpr int16_t kRollLimit = 180;
 constexpr uint8_t kInvalidControl = 6;  // VC_REQUEST_ERROR_CODE_CONTROL
 constexpr const char* kEndpointFile = "ep1in-bulk";
 
@@ -32,30 +36,30 @@ double Now()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-int32_t Read32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
-int16_t Read16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
-void Write32(uint8_t* p, int32_t value)
+// Little-endian values of 1 to 4 bytes; the standard controls are unsigned.
+int32_t ReadLe(const uint8_t* p, unsigned bytes)
 {
-    for (int i = 0; i < 4; ++i)
+    uint32_t value = 0;
+    for (unsigned i = 0; i < bytes && i < 4; ++i)
+        value |= uint32_t(p[i]) << (8 * i);
+    return int32_t(value);
+}
+void WriteLe(uint8_t* p, int32_t value, unsigned bytes)
+{
+    for (unsigned i = 0; i < bytes && i < 4; ++i)
         p[i] = uint8_t(uint32_t(value) >> (8 * i));
 }
 
-#define LE16(v) uint8_t((v) & 0xff), uint8_t(((v) >> 8) & 0xff)
-#define LE32(v) LE16(uint32_t(v) & 0xffff), LE16(uint32_t(v) >> 16)
-
-std::vector<UvcGadget::Control> DefaultControls(uint8_t panTiltInfo)
+std::vector<UvcGadget::Control> DefaultControls()
 {
     return {
-        {1, 0x02, 1, 0x03, "ae_mode", {8}, {0}, {0}, {0x09}, {8}},
-        {1, 0x04, 4, 0x03, "exposure_time_abs", {LE32(156)}, {LE32(1)}, {LE32(10000)}, {LE32(1)}, {LE32(156)}},
-        {1, 0x06, 2, 0x03, "focus_abs", {LE16(0)}, {LE16(0)}, {LE16(255)}, {LE16(1)}, {LE16(0)}},
-        {1, 0x08, 1, 0x03, "focus_auto", {1}, {0}, {1}, {1}, {1}},
-        {1, 0x09, 2, 0x03, "iris_abs", {LE16(16)}, {LE16(0)}, {LE16(100)}, {LE16(1)}, {LE16(16)}},
-        {1, 0x0b, 2, 0x03, "zoom_abs", {LE16(100)}, {LE16(100)}, {LE16(500)}, {LE16(1)}, {LE16(100)}},
-        // The private channel uses the whole 32-bit range of both halves.
-        {1, kPanTilt, 8, panTiltInfo, "pantilt_abs", {LE32(0), LE32(0)}, {LE32(INT32_MIN), LE32(INT32_MIN)},
-         {LE32(INT32_MAX), LE32(INT32_MAX)}, {LE32(1), LE32(1)}, {LE32(0), LE32(0)}},
-        {1, kRoll, 2, panTiltInfo, "roll_abs", {LE16(0)}, {LE16(-180)}, {LE16(180)}, {LE16(1)}, {LE16(0)}},
+        {kCameraTerminal, kExposureTime, 4, "exposure_time_abs", int(UvcStandard::Exposure)},
+        {kCameraTerminal, kFocus, 2, "focus_abs", int(UvcStandard::Focus)},
+        {kCameraTerminal, kIris, 2, "iris_abs", int(UvcStandard::Iris)},
+        {kCameraTerminal, kZoom, 2, "zoom_abs", int(UvcStandard::Zoom)},
+        {kCameraTerminal, kPanTilt, 8, "pantilt_abs", -1},
+        {kCameraTerminal, kRoll, 2, "roll_abs", -1},
+        {kProcessingUnit, kGain, 2, "gain", int(UvcStandard::Gain)},
     };
 }
 
@@ -76,11 +80,14 @@ const char* RequestName(unsigned request)
 
 void OnAbortSignal(int) {}
 
+std::atomic<bool> g_plugRequested{false};
+void OnPlugSignal(int) { g_plugRequested = true; }
+
 }  // namespace
 
 UvcGadget::UvcGadget(UvcBackend& backend, Options options)
     : backend_(backend), options_(std::move(options)), formats_(backend.Formats()),
-      controls_(DefaultControls(backend.PanTiltInfo()))
+      controls_(DefaultControls())
 {
 }
 
@@ -270,23 +277,64 @@ void UvcGadget::HandleStreaming(const usb_ctrlrequest& request, unsigned selecto
     }
 }
 
-// SET_CUR data: pan/tilt and roll go to the backend, the rest is kept.
-bool UvcGadget::ReadControl(Control& control)
+// SET_CUR data goes to the backend.
+bool UvcGadget::ReadControl(const Control& control)
 {
-    uint8_t data[64]{};
+    uint8_t data[8]{};
     if (ReadData(data, control.length) < 0)
         return false;
-    if (control.entity == kCameraTerminal && control.selector == kPanTilt) {
-        Log(2, "CTRL SET_CUR pantilt %d %d", Read32(data), Read32(data + 4));
-        return backend_.SetPanTilt(Read32(data), Read32(data + 4));
+    if (control.standard >= 0) {
+        Log(1, "CTRL SET_CUR %s %d", control.name, ReadLe(data, control.length));
+        return backend_.WriteStandard(UvcStandard(control.standard), ReadLe(data, control.length));
     }
-    if (control.entity == kCameraTerminal && control.selector == kRoll) {
-        Log(1, "CTRL SET_CUR roll %d", Read16(data));
-        return backend_.SetRoll(Read16(data));
+    if (control.selector == kPanTilt) {
+        Log(2, "CTRL SET_CUR pantilt %d %d", ReadLe(data, 4), ReadLe(data + 4, 4));
+        return backend_.SetPanTilt(ReadLe(data, 4), ReadLe(data + 4, 4));
     }
-    std::memcpy(control.current, data, control.length);
-    Log(1, "CTRL SET_CUR %s", control.name);
+    const int16_t roll = int16_t(ReadLe(data, 2));
+    Log(1, "CTRL SET_CUR roll %d", roll);
+    return backend_.SetRoll(roll);
+}
+
+// GET_CUR, GET_MIN, GET_MAX, GET_RES or GET_DEF of a control; false when the backend fails.
+bool UvcGadget::ControlValue(const Control& control, unsigned request, uint8_t* data)
+{
+    if (control.standard >= 0) {
+        UvcControlValues values{};
+        if (!backend_.ReadStandard(UvcStandard(control.standard), values))
+            return false;
+        const int32_t value = request == kGetCur   ? values.current
+                              : request == kGetMin ? values.minimum
+                              : request == kGetMax ? values.maximum
+                              : request == kGetRes ? values.resolution
+                                                   : values.defaults;
+        WriteLe(data, value, control.length);
+        return true;
+    }
+    if (control.selector == kRoll) {
+        const int32_t roll = request == kGetMin   ? -kRollLimit
+                             : request == kGetMax ? kRollLimit
+                             : request == kGetRes ? 1
+                                                  : 0;
+        WriteLe(data, roll, 2);
+        return true;
+    }
+    // The private channel uses the whole 32-bit range of both halves.
+    int32_t pan = request == kGetMin ? INT32_MIN : request == kGetMax ? INT32_MAX : request == kGetRes ? 1 : 0;
+    int32_t tilt = pan;
+    if (request == kGetCur) {
+        if (!backend_.GetPanTilt(pan, tilt))
+            return false;
+        Log(2, "CTRL GET_CUR pantilt -> %d %d", pan, tilt);
+    }
+    WriteLe(data, pan, 4);
+    WriteLe(data + 4, tilt, 4);
     return true;
+}
+
+uint8_t UvcGadget::ControlInfo(const Control& control)
+{
+    return control.standard >= 0 ? kGetSet : backend_.PanTiltInfo();
 }
 
 void UvcGadget::HandleControl(const usb_ctrlrequest& request, unsigned entity, unsigned selector)
@@ -309,7 +357,7 @@ void UvcGadget::HandleControl(const usb_ctrlrequest& request, unsigned entity, u
             ReadData(sink, std::min<size_t>(length, sizeof sink));
         return;
     }
-    Control& control = *found;
+    const Control& control = *found;
     lastError_ = 0;
     uint8_t data[8]{};
     switch (request.bRequest) {
@@ -318,41 +366,29 @@ void UvcGadget::HandleControl(const usb_ctrlrequest& request, unsigned entity, u
             lastError_ = 1;  // not ready
         break;
     case kGetCur:
-        if (control.entity == kCameraTerminal && control.selector == kPanTilt) {
-            int32_t pan = 0, tilt = 0;
-            if (!backend_.GetPanTilt(pan, tilt)) {
-                lastError_ = 1;
-                Stall(true);
-                return;
-            }
-            Write32(data, pan), Write32(data + 4, tilt);
-            Log(2, "CTRL GET_CUR pantilt -> %d %d", pan, tilt);
-        } else {
-            std::memcpy(data, control.current, control.length);
-        }
-        Reply(data, std::min<size_t>(length, control.length));
-        break;
     case kGetMin:
     case kGetMax:
     case kGetRes:
-    case kGetDef: {
-        const uint8_t* source = request.bRequest == kGetMin   ? control.minimum
-                                : request.bRequest == kGetMax ? control.maximum
-                                : request.bRequest == kGetRes ? control.resolution
-                                                              : control.defaults;
+    case kGetDef:
+        if (!ControlValue(control, request.bRequest, data)) {
+            lastError_ = 1;
+            Stall(true);
+            return;
+        }
         Log(2, "CTRL %s %s", RequestName(request.bRequest), control.name);
-        Reply(source, std::min<size_t>(length, control.length));
+        Reply(data, std::min<size_t>(length, control.length));
         break;
-    }
     case kGetLen: {
         const uint8_t size[2] = {control.length, 0};
         Reply(size, 2);
         break;
     }
-    case kGetInfo:
-        Log(1, "CTRL GET_INFO %s -> 0x%02x", control.name, control.info);
-        Reply(&control.info, 1);
+    case kGetInfo: {
+        const uint8_t info = ControlInfo(control);
+        Log(1, "CTRL GET_INFO %s -> 0x%02x", control.name, info);
+        Reply(&info, 1);
         break;
+    }
     default:
         Stall(in);
     }
@@ -373,10 +409,6 @@ void UvcGadget::HandleStandard(const usb_ctrlrequest& request)
         if (request.wValue) {
             EnableEndpoint();
             backend_.Configured();
-            // The driver asks GET_INFO again when it binds: a new scenario may change it.
-            for (Control& control : controls_)
-                if (control.entity == kCameraTerminal && (control.selector == kPanTilt || control.selector == kRoll))
-                    control.info = backend_.PanTiltInfo();
         }
         Ack();
         return;
@@ -478,7 +510,16 @@ void UvcGadget::StreamLoop()
         unsigned generation;
         {
             std::unique_lock<std::mutex> lock(lock_);
-            changed_.wait(lock, [this] { return committed_ && endpoint_ >= 0; });
+            changed_.wait(lock, [this] { return (committed_ && endpoint_ >= 0) || detach_; });
+            if (detach_) {
+                // The device leaves the bus: the endpoint file goes with it.
+                if (endpoint_ >= 0)
+                    close(endpoint_);
+                endpoint_ = -1;
+                detach_ = false;
+                changed_.notify_all();
+                continue;
+            }
             control = active_;
             generation = generation_;
         }
@@ -541,6 +582,8 @@ bool UvcGadget::OpenController()
         Log(0, "no USB device controller in %s (is gadgetfs mounted?)", options_.gadgetfsFolder.c_str());
         return false;
     }
+    if (softConnect_.empty())
+        softConnect_ = SoftConnectFile(path.substr(path.find_last_of('/') + 1));
     ep0_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (ep0_ < 0) {
         Log(0, "%s: %s", path.c_str(), std::strerror(errno));
@@ -561,6 +604,99 @@ bool UvcGadget::OpenController()
     return true;
 }
 
+// The controller's soft_connect in the UDC class folder ("dummy_udc" is "dummy_udc.0" there).
+std::string UvcGadget::SoftConnectFile(const std::string& controller) const
+{
+    std::string path;
+    if (DIR* folder = opendir(options_.udcClassFolder.c_str())) {
+        while (const dirent* entry = readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name == controller || name.rfind(controller + ".", 0) == 0)
+                path = options_.udcClassFolder + "/" + name + "/soft_connect";
+        }
+        closedir(folder);
+    }
+    return path;
+}
+
+bool UvcGadget::SoftConnect(const char* command)
+{
+    const int fd = softConnect_.empty() ? -1 : open(softConnect_.c_str(), O_WRONLY | O_CLOEXEC);
+    const size_t length = std::strlen(command);
+    const bool written = fd >= 0 && write(fd, command, length) == ssize_t(length);
+    if (!written)
+        Log(1, "%s := %s: %s", softConnect_.empty() ? "soft_connect" : softConnect_.c_str(), command,
+            softConnect_.empty() ? "no such file" : std::strerror(errno));
+    if (fd >= 0)
+        close(fd);
+    return written;
+}
+
+void UvcGadget::LeaveBus()
+{
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (leaving_)
+            return;
+        leaving_ = true;
+    }
+    g_plugRequested = false;
+    // The controller lets go of the bus first, so the host has let go of the device and no
+    // request is pending when the device unregisters.
+    Log(1, "leaving the bus");
+    if (!SoftConnect("disconnect")) {
+        std::lock_guard<std::mutex> lock(lock_);
+        leaving_ = false;
+    }
+}
+
+// Waits until endpoint 0 has events; false when the device is to leave the bus.
+bool UvcGadget::WaitForEvents()
+{
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            if (leaving_)
+                return false;
+        }
+        pollfd ready{ep0_, POLLIN, 0};
+        if (poll(&ready, 1, 200) > 0)
+            return true;
+    }
+}
+
+void UvcGadget::Unregister()
+{
+    std::unique_lock<std::mutex> lock(lock_);
+    committed_ = false;
+    detach_ = true;
+    ++generation_;
+    if (writing_) {
+        abortRequested_ = true;
+        pthread_kill(streamThread_, SIGUSR1);
+    }
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !detach_; });
+    lock.unlock();
+    close(ep0_);
+    ep0_ = -1;
+    Log(1, "off the bus; SIGHUP plugs the cable back in");
+}
+
+void UvcGadget::PlugBackIn()
+{
+    g_plugRequested = true;
+}
+
+void UvcGadget::WaitForPlugIn()
+{
+    while (!g_plugRequested.exchange(false))
+        usleep(50000);
+    std::lock_guard<std::mutex> lock(lock_);
+    leaving_ = false;
+    Log(1, "plugged back in");
+}
+
 int UvcGadget::Run()
 {
     if (!OpenController())
@@ -568,6 +704,9 @@ int UvcGadget::Run()
     struct sigaction action {};
     action.sa_handler = OnAbortSignal;  // no SA_RESTART: an aborted write returns EINTR
     sigaction(SIGUSR1, &action, nullptr);
+    struct sigaction plug {};
+    plug.sa_handler = OnPlugSignal;
+    sigaction(SIGHUP, &plug, nullptr);
     signal(SIGPIPE, SIG_IGN);
     // Both threads start before this one turns real-time, so they stay ordinary.
     {
@@ -584,6 +723,13 @@ int UvcGadget::Run()
     if (sched_setscheduler(0, SCHED_FIFO, &priority) < 0)
         Log(1, "SCHED_FIFO: %s (control requests may be lost)", std::strerror(errno));
     for (;;) {
+        if (!WaitForEvents()) {
+            Unregister();
+            WaitForPlugIn();
+            if (!OpenController())
+                return 1;
+            continue;
+        }
         usb_gadgetfs_event events[5];
         const ssize_t got = read(ep0_, events, sizeof events);
         if (got < 0) {
