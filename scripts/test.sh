@@ -4,7 +4,8 @@
 # runs the threaded suites under TSan and the fuzz targets); before that the programs and the
 # benchmarks are built as the start command builds them (Release, warnings as errors).
 # KADRIX_SANITIZERS=0 runs the suite in a plain Release build instead.
-# KADRIX_UVCVM=1 adds the real-driver guest suite (two to five minutes of emulated guest).
+# The real-driver guest suite (two to four minutes of emulated guest) runs too;
+# KADRIX_UVCVM=0 leaves it out.
 # GUI tests need an X server: without a display one is started with Xvfb.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -27,15 +28,30 @@ with_display() {
 }
 
 if [ "${KADRIX_SANITIZERS:-1}" != 0 ]; then
-  BUILD_DIR="$build" BUILD_TARGETS="programs benchmarks" "$root/scripts/build.sh" "$@"
+  targets="programs benchmarks"
+  [ "${KADRIX_UVCVM:-1}" = 0 ] || targets+=" uvcvm_tests"
+  BUILD_DIR="$build" BUILD_TARGETS="$targets" "$root/scripts/build.sh" "$@"
+  # The guest suite is one emulated CPU that mostly waits on the guest's pace, so it runs
+  # beside the sanitizer run, on the Release programs.
+  guest=""
+  if [ "${KADRIX_UVCVM:-1}" != 0 ]; then
+    (cd "$build" && ctest --output-on-failure --timeout 600 -L uvcvm) >"$build/uvcvm.log" 2>&1 &
+    guest=$!
+  fi
   started=$SECONDS
-  with_display "$root/scripts/sanitize.sh"
+  status=0
+  KADRIX_UVCVM=0 with_display "$root/scripts/sanitize.sh" || status=$?
   echo "== the sanitizer run took $((SECONDS - started)) s"
-  exit 0
+  if [ -n "$guest" ]; then
+    wait "$guest" || status=1
+    echo "== the guest suite (ended $((SECONDS - started)) s after the sanitizer run began):"
+    cat "$build/uvcvm.log"
+  fi
+  exit $status
 fi
 
 BUILD_DIR="$build" "$root/scripts/build.sh" "$@"
 run_ctest=(ctest --output-on-failure --timeout 600 -j "$(nproc)")
-[ "${KADRIX_UVCVM:-0}" = 1 ] || run_ctest+=(-LE uvcvm)
+[ "${KADRIX_UVCVM:-1}" != 0 ] || run_ctest+=(-LE uvcvm)
 cd "$build"
 with_display "${run_ctest[@]}"
