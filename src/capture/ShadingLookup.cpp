@@ -145,8 +145,10 @@ __attribute__((target("avx2"))) int RowAvx2(uint8_t* pixels, const uint8_t* leve
 
 #define KADRIX_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 // GCC's AVX-512 intrinsics start from deliberately undefined vectors and warn about them.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // ShadeEight for sixteen samples.
 KADRIX_AVX512 inline __m512i ShadeSixteen(__m512 strength, __m512i levels, __m512i values, __m512 gain,
@@ -224,7 +226,9 @@ KADRIX_AVX512 int RowAvx512(uint8_t* pixels, const uint8_t* levels, int width, c
     }
     return x;
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 ShadingLookup::Path BestPath()
 {
