@@ -13,16 +13,24 @@ namespace {
 #if defined(__x86_64__)
 // The luma of whole blocks of sixteen pixels of a row, (3 R + 6 G + B) / 10 as the plain
 // loop has it (x / 10 = (x 52429) >> 19 for every x up to 2550); returns the pixels done.
+// picks[k][s]: channel k of sixteen pixels from source vector s (bytes 16 s ..), -1 elsewhere.
+struct LumaPicks {
+    alignas(16) int8_t picks[3][3][16];
+    constexpr LumaPicks() : picks{}
+    {
+        for (int k = 0; k < 3; ++k)
+            for (int s = 0; s < 3; ++s)
+                for (int i = 0; i < 16; ++i) {
+                    const int byte = 3 * i + k - 16 * s;
+                    picks[k][s][i] = static_cast<int8_t>(byte >= 0 && byte < 16 ? byte : -1);
+                }
+    }
+};
+constexpr LumaPicks kLumaPicks;
+
 __attribute__((target("avx2"))) int LumaAvx2(const uint8_t* p, int count, int* out)
 {
-    // picks[k][s]: channel k of the sixteen pixels from the source vector s (bytes 16 s ..).
-    alignas(16) int8_t picks[3][3][16];
-    for (int k = 0; k < 3; ++k)
-        for (int s = 0; s < 3; ++s)
-            for (int i = 0; i < 16; ++i) {
-                const int byte = 3 * i + k - 16 * s;
-                picks[k][s][i] = static_cast<int8_t>(byte >= 0 && byte < 16 ? byte : -1);
-            }
+    const auto& picks = kLumaPicks.picks;
     int c = 0;
     for (; c + 16 <= count; c += 16, p += 48) {
         const __m128i source[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),

@@ -222,20 +222,6 @@ int ROISearchDelegate::GetSearchDpi() const
     return m_shownDpi;
 }
 
-wxRect ROISearchDelegate::ReadArea(const wxImage& image)
-{
-    const RgbView view = ViewOf(image);
-    const wxRect whole(0, 0, view.width, view.height);
-    if (!view.IsOk() || !EnsureInitialised(view, FilmFormat()))
-        return whole;
-    // The band, and the band moved up and down for the retries.
-    const SearchGeometry& g = m_core.Geometry();
-    const int shift = std::abs(g.bandShift);
-    const int top = std::min(g.band.top, g.bandTop - shift);
-    const int bottom = std::max(g.band.top, g.bandTop + shift) + g.bandH;
-    return wxRect(g.band.left, top, g.searchW, bottom - top).Intersect(whole);
-}
-
 wxRect ROISearchDelegate::FirstReadArea(const wxImage& image)
 {
     const RgbView view = ViewOf(image);

@@ -44,10 +44,8 @@ public:
     int SearchROIs(const wxImage& image, wxRect& rectA, wxRect& rectB, bool fresh,
                    const std::function<void(const wxRect&)>& beforeRead = {});
 
-    // Every pixel a tracking search of this still may read (all of the still when the
-    // search cannot place its band yet). Places the band as the search would.
-    wxRect ReadArea(const wxImage& image);
-    // The part of it the search reads first, before any retry.
+    // The part of the still a tracking search reads first, before any retry (all of the
+    // still when the search cannot place its band yet). Places the band as the search would.
     wxRect FirstReadArea(const wxImage& image);
 
     HoleRecord GetLastHole() const;

@@ -172,14 +172,19 @@ KADRIX_AVX512 inline __m512i MidSixteen(const uint8_t* midBalanced, __m512i plan
     return _mm512_and_si512(four, _mm512_set1_epi32(0xFF));
 }
 
-// One channel's samples of sixteen pixels (48 bytes in all) widened to 16 bits.
-KADRIX_AVX512 inline __m256i ChannelOfSixteen(__m512i all, int channel)
+// The byte permute that gathers one channel of sixteen pixels (48 bytes) into bytes 0-15.
+KADRIX_AVX512 inline __m512i ChannelPicks(int channel)
 {
     alignas(64) uint8_t picks[64] = {};
     for (int i = 0; i < 16; ++i)
         picks[i] = static_cast<uint8_t>(3 * i + channel);
-    const __m512i picked = _mm512_permutexvar_epi8(_mm512_load_si512(picks), all);
-    return _mm256_cvtepu8_epi16(_mm512_castsi512_si128(picked));
+    return _mm512_load_si512(picks);
+}
+
+// One channel's samples of sixteen pixels widened to 16 bits.
+KADRIX_AVX512 inline __m256i ChannelOfSixteen(__m512i all, __m512i picks)
+{
+    return _mm256_cvtepu8_epi16(_mm512_castsi512_si128(_mm512_permutexvar_epi8(picks, all)));
 }
 
 // RowAvx2 with sixteen pixels a block: the samples of a block are three vectors of sixteen.
@@ -201,14 +206,16 @@ KADRIX_AVX512 int RowAvx512(uint8_t* pixels, const uint8_t* levels, int width, c
         spread[j] = _mm512_load_si512(pixel);
         plane[j] = _mm512_load_si512(channelPlane);
     }
+    const __m512i picks[3] = {ChannelPicks(0), ChannelPicks(1), ChannelPicks(2)};
     const __mmask64 block = (__mmask64(1) << 48) - 1;
     int x = 0;
     for (; x + 16 <= width; x += 16) {
         uint8_t* p = pixels + 3 * x;
         const uint8_t* l = levels + 3 * x;
         const __m512i all = _mm512_maskz_loadu_epi8(block, p);
-        const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(ChannelOfSixteen(all, 0), ChannelOfSixteen(all, 1)),
-                                             ChannelOfSixteen(all, 2));
+        const __m256i sum = _mm256_add_epi16(
+            _mm256_add_epi16(ChannelOfSixteen(all, picks[0]), ChannelOfSixteen(all, picks[1])),
+            ChannelOfSixteen(all, picks[2]));
         // x / 3 = (x 43691) >> 17 for every sum up to 765.
         const __m256i third = _mm256_set1_epi16(static_cast<short>(43691));
         const __m512i means = _mm512_cvtepu16_epi32(_mm256_srli_epi16(_mm256_mulhi_epu16(sum, third), 1));
