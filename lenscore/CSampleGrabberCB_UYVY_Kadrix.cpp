@@ -21,6 +21,14 @@ void CSampleGrabberCB_UYVY_Kadrix::ConvertStill(const GrabbedFrame& frame, uint8
     std::memset(still + size_t(frame.height - 1) * dstRow, 0, dstRow);
 }
 
+// Where source row goes in the bottom-up preview, nullptr past the last picture row.
+uint8_t* CSampleGrabberCB_UYVY_Kadrix::DibRow(const GrabbedFrame& frame, uint8_t* dib, int32_t row)
+{
+    if (row + 1 >= frame.height)
+        return nullptr;
+    return dib + size_t(frame.height - 2 - row) * size_t(frame.width) * 3;
+}
+
 void CSampleGrabberCB_UYVY_Kadrix::CopyStatusBlock(const GrabbedFrame& frame, uint8_t* statusBlock)
 {
     const size_t srcRow = size_t(frame.width) * 2;
@@ -39,8 +47,8 @@ void CSampleGrabberCB_UYVY_Kadrix::ConvertToDib(const GrabbedFrame& frame, uint8
     // Bottom-up: the last memory row is the top of the picture, the status row's place.
     std::memset(dib + size_t(frame.height - 1) * dstRow, 0, dstRow);
     for (int32_t row = 0; row + 1 < frame.height; ++row)
-        YuvConverter::Row(frame.data + size_t(row) * srcRow, frame.width,
-                          dib + size_t(frame.height - 2 - row) * dstRow, YuvConverter::Order::Bgr, false);
+        YuvConverter::Row(frame.data + size_t(row) * srcRow, frame.width, DibRow(frame, dib, row),
+                          YuvConverter::Order::Bgr, false, DibRow(frame, dib, row + 1));
 }
 
 void CSampleGrabberCB_UYVY_Kadrix::ConvertStillAndDib(const GrabbedFrame& frame, uint8_t* still, uint8_t* dib,
@@ -53,5 +61,5 @@ void CSampleGrabberCB_UYVY_Kadrix::ConvertStillAndDib(const GrabbedFrame& frame,
     std::memset(dib + size_t(frame.height - 1) * dstRow, 0, dstRow);
     for (int32_t row = 0; row + 1 < frame.height; ++row)
         YuvConverter::RowPair(frame.data + size_t(row) * srcRow, frame.width, still + size_t(row) * dstRow,
-                              dib + size_t(frame.height - 2 - row) * dstRow);
+                              DibRow(frame, dib, row), DibRow(frame, dib, row + 1));
 }

@@ -14,5 +14,6 @@ protected:
     void ConvertStillAndDib(const GrabbedFrame& frame, uint8_t* still, uint8_t* dib, uint8_t* statusBlock) override;
 
 private:
+    static uint8_t* DibRow(const GrabbedFrame& frame, uint8_t* dib, int32_t row);
     static void CopyStatusBlock(const GrabbedFrame& frame, uint8_t* statusBlock);
 };

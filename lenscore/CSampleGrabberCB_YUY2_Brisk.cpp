@@ -13,9 +13,12 @@ void CSampleGrabberCB_YUY2_Brisk::ConvertStill(const GrabbedFrame& frame, uint8_
     // The first source pixel becomes the last stored pixel.
     const size_t srcRow = size_t(frame.width) * 2;
     const size_t dstRow = size_t(frame.width) * 3;
+    auto stored = [&](int32_t row) {
+        return row < frame.height ? still + size_t(frame.height - 1 - row) * dstRow : nullptr;
+    };
     for (int32_t row = 0; row < frame.height; ++row)
-        YuvConverter::Row(frame.data + size_t(row) * srcRow, frame.width,
-                          still + size_t(frame.height - 1 - row) * dstRow, YuvConverter::Order::Rgb, true);
+        YuvConverter::Row(frame.data + size_t(row) * srcRow, frame.width, stored(row), YuvConverter::Order::Rgb, true,
+                          stored(row + 1));
 }
 
 void CSampleGrabberCB_YUY2_Brisk::ConvertToDib(const GrabbedFrame& frame, uint8_t* dib, uint8_t*)

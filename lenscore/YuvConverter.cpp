@@ -65,6 +65,20 @@ inline void Put(const Tables& t, uint8_t y, const GroupDelta& d, uint8_t* out)
     out[Bgr ? 0 : 2] = c[d.blue];
 }
 
+// Asks for the lines that pixels first .. first + count - 1 of the next row take, so
+// that they are in cache when written: rows that run downwards in memory, as in a
+// bottom-up picture, are a pattern the processor's own prefetch does not follow.
+inline void WarmNextRow(uint8_t* next, int32_t first, int32_t count)
+{
+    if (!next)
+        return;
+    const uint8_t* from = next + size_t(first) * 3;
+    const int32_t bytes = count * 3;
+    for (int32_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(from + at, 1, 3);
+    __builtin_prefetch(from + bytes - 1, 1, 3);
+}
+
 // Pixels first .. width-1 (first even), one group of two at a time.
 template <bool Bgr, bool Mirrored>
 void ConvertTail(const uint8_t* src, int32_t first, int32_t width, uint8_t* dst)
@@ -195,15 +209,75 @@ __attribute__((target("avx2"), always_inline)) inline void Store96(__m256i first
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm256_permute2x128_si256(blocks[1], blocks[2], 0x31));
 }
 
+// Sixty-four pixels' channels on the AVX-512 path. The packs work within each 128-bit
+// lane, so lane k holds pixels 8k..8k+7 and then 32+8k..32+8k+7; the interleaving
+// permutes take the bytes from there.
+struct Channels64 {
+    __m512i r, g, b;
+};
+
+constexpr int kWidePixels = 64;
+
+constexpr int LanePosition(int pixel) { return pixel % 32 / 8 * 16 + pixel % 8 + (pixel >= 32 ? 8 : 0); }
+
+#define AVX512_INLINE __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline))
+
+// For each 64-byte output block: where each byte comes from in the first two channels
+// (64 + position for the second), where in the third, and which bytes the third fills;
+// in reversed pixel order for a mirrored row.
+struct WideInterleave {
+    alignas(64) uint8_t firstTwo[2][3][64];  // [mirrored][block][byte]
+    alignas(64) uint8_t third[2][3][64];
+    uint64_t thirdBytes[3];
+
+    constexpr WideInterleave() : firstTwo(), third(), thirdBytes()
+    {
+        for (int mirrored = 0; mirrored < 2; ++mirrored)
+            for (int block = 0; block < 3; ++block)
+                for (int byte = 0; byte < 64; ++byte) {
+                    const int at = block * 64 + byte;
+                    const int position = LanePosition(mirrored ? kWidePixels - 1 - at / 3 : at / 3);
+                    const int channel = at % 3;
+                    firstTwo[mirrored][block][byte] = uint8_t(channel == 1 ? 64 + position : position);
+                    third[mirrored][block][byte] = uint8_t(position);
+                    if (channel == 2)
+                        thirdBytes[block] |= uint64_t(1) << byte;
+                }
+    }
+};
+constexpr WideInterleave kWideInterleave;
+
+// GCC's AVX-512 intrinsics start from deliberately undefined vectors and warn about them.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+AVX512_INLINE inline void Store192(__m512i first, __m512i second, __m512i third, bool mirrored, uint8_t* out)
+{
+    for (int block = 0; block < 3; ++block) {
+        const __m512i firstTwo =
+            _mm512_permutex2var_epi8(first, _mm512_load_si512(kWideInterleave.firstTwo[mirrored][block]), second);
+        const __m512i thirdAt = _mm512_load_si512(kWideInterleave.third[mirrored][block]);
+        const __m512i all = _mm512_mask_permutexvar_epi8(firstTwo, kWideInterleave.thirdBytes[block], thirdAt, third);
+        _mm512_storeu_si512(out + block * 64, all);
+    }
+}
+
 // Where sixteen converted pixels starting at pixel i go: one row in one order, perhaps
 // mirrored, or the same row in both orders.
 template <bool Bgr, bool Mirrored>
 struct RowSink {
     uint8_t* dst;
     int32_t width;
+    uint8_t* next;
+
+    // Where pixels i .. i + count - 1 land in the row.
+    int32_t Place(int32_t i, int32_t count) const { return Mirrored ? width - i - count : i; }
 
     __attribute__((target("ssse3"), always_inline)) void operator()(int32_t i, Channels16 c) const
     {
+        WarmNextRow(next, Place(i, kSimdPixels), kSimdPixels);
         size_t at = size_t(i) * 3;
         if constexpr (Mirrored) {
             const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -219,31 +293,53 @@ struct RowSink {
 
     __attribute__((target("avx2"), always_inline)) void operator()(int32_t i, const Channels32& c) const
     {
-        if constexpr (Mirrored) {
+        if constexpr (Mirrored) {  // each half warms its own lines
             (*this)(i, Half(c, false));
             (*this)(i + kSimdPixels, Half(c, true));
         } else if constexpr (Bgr) {
+            WarmNextRow(next, i, 2 * kSimdPixels);
             Store96(c.b, c.g, c.r, dst + size_t(i) * 3);
         } else {
+            WarmNextRow(next, i, 2 * kSimdPixels);
             Store96(c.r, c.g, c.b, dst + size_t(i) * 3);
         }
+    }
+
+    AVX512_INLINE void operator()(int32_t i, const Channels64& c) const
+    {
+        WarmNextRow(next, Place(i, kWidePixels), kWidePixels);
+        uint8_t* out = dst + size_t(Place(i, kWidePixels)) * 3;
+        if constexpr (Bgr)
+            Store192(c.b, c.g, c.r, Mirrored, out);
+        else
+            Store192(c.r, c.g, c.b, Mirrored, out);
     }
 };
 
 struct PairSink {
     uint8_t* rgb;
     uint8_t* bgr;
+    uint8_t* nextBgr;
 
     __attribute__((target("ssse3"), always_inline)) void operator()(int32_t i, Channels16 c) const
     {
+        WarmNextRow(nextBgr, i, kSimdPixels);
         Store48(c.r, c.g, c.b, rgb + size_t(i) * 3);
         Store48(c.b, c.g, c.r, bgr + size_t(i) * 3);
     }
 
     __attribute__((target("avx2"), always_inline)) void operator()(int32_t i, const Channels32& c) const
     {
+        WarmNextRow(nextBgr, i, 2 * kSimdPixels);
         Store96(c.r, c.g, c.b, rgb + size_t(i) * 3);
         Store96(c.b, c.g, c.r, bgr + size_t(i) * 3);
+    }
+
+    AVX512_INLINE void operator()(int32_t i, const Channels64& c) const
+    {
+        WarmNextRow(nextBgr, i, kWidePixels);
+        Store192(c.r, c.g, c.b, false, rgb + size_t(i) * 3);
+        Store192(c.b, c.g, c.r, false, bgr + size_t(i) * 3);
     }
 };
 
@@ -278,11 +374,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Channel32(__m256i 
 }
 
 template <class Sink>
-__attribute__((target("avx2"))) int32_t BlocksAvx2(const uint8_t* src, int32_t width, const Sink& sink)
+__attribute__((target("avx2"))) int32_t BlocksAvx2(const uint8_t* src, int32_t first, int32_t width, const Sink& sink)
 {
     const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
     const __m256i centre = _mm256_set1_epi16(128);
-    int32_t i = 0;
+    int32_t i = first;
     for (; i + 2 * kSimdPixels <= width; i += 2 * kSimdPixels) {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + size_t(i) * 2));
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + size_t(i) * 2 + 32));
@@ -297,8 +393,53 @@ __attribute__((target("avx2"))) int32_t BlocksAvx2(const uint8_t* src, int32_t w
     return i;
 }
 
+// The same arithmetic on 64 pixels with AVX-512.
+AVX512_INLINE inline __m512i Offsets64(__m512i uvLow, __m512i uvHigh, int16_t forU, int16_t forV)
+{
+    const __m512i coefficients = _mm512_set1_epi32(int32_t(uint32_t(uint16_t(forV)) << 16 | uint16_t(forU)));
+    const __m512i eighths = _mm512_packs_epi32(_mm512_srai_epi32(_mm512_madd_epi16(uvLow, coefficients), 3),
+                                               _mm512_srai_epi32(_mm512_madd_epi16(uvHigh, coefficients), 3));
+    const __m512i positive = _mm512_add_epi16(eighths, _mm512_set1_epi16(int16_t(kQuotientBias * 125)));
+    const __m512i quotient = _mm512_srli_epi16(_mm512_mulhi_epu16(positive, _mm512_set1_epi16(int16_t(33555))), 6);
+    return _mm512_sub_epi16(quotient, _mm512_set1_epi16(kQuotientBias));
+}
+
+AVX512_INLINE inline __m512i Channel64(__m512i yLow, __m512i yHigh, __m512i offsets)
+{
+    return _mm512_packus_epi16(_mm512_add_epi16(yLow, _mm512_unpacklo_epi16(offsets, offsets)),
+                               _mm512_add_epi16(yHigh, _mm512_unpackhi_epi16(offsets, offsets)));
+}
+
+template <class Sink>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t BlocksAvx512(const uint8_t* src, int32_t width,
+                                                                             const Sink& sink)
+{
+    const __m512i lowBytes = _mm512_set1_epi16(0x00FF);
+    const __m512i centre = _mm512_set1_epi16(128);
+    int32_t i = 0;
+    for (; i + kWidePixels <= width; i += kWidePixels) {
+        const __m512i low = _mm512_loadu_si512(src + size_t(i) * 2);
+        const __m512i high = _mm512_loadu_si512(src + size_t(i) * 2 + 64);
+        const __m512i uvLow = _mm512_sub_epi16(_mm512_and_si512(low, lowBytes), centre);
+        const __m512i uvHigh = _mm512_sub_epi16(_mm512_and_si512(high, lowBytes), centre);
+        const __m512i yLow = _mm512_srli_epi16(low, 8);
+        const __m512i yHigh = _mm512_srli_epi16(high, 8);
+        sink(i, Channels64{Channel64(yLow, yHigh, Offsets64(uvLow, uvHigh, 0, 1402)),
+                           Channel64(yLow, yHigh, Offsets64(uvLow, uvHigh, -344, -716)),
+                           Channel64(yLow, yHigh, Offsets64(uvLow, uvHigh, 1772, 0))});
+    }
+    return i;
+}
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#undef AVX512_INLINE
+
 YuvConverter::Path BestPath()
 {
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi"))
+        return YuvConverter::Path::Avx512;
     if (__builtin_cpu_supports("avx2"))
         return YuvConverter::Path::Avx2;
     return __builtin_cpu_supports("ssse3") ? YuvConverter::Path::Ssse3 : YuvConverter::Path::Plain;
@@ -310,11 +451,13 @@ template <bool Bgr, bool Mirrored>
 struct RowSink {
     uint8_t* dst;
     int32_t width;
+    uint8_t* next;
 };
 
 struct PairSink {
     uint8_t* rgb;
     uint8_t* bgr;
+    uint8_t* nextBgr;
 };
 
 YuvConverter::Path BestPath() { return YuvConverter::Path::Plain; }
@@ -333,8 +476,10 @@ int32_t ConvertBlocks(const uint8_t* src, int32_t width, const Sink& sink)
 {
 #if defined(__x86_64__)
     switch (CurrentPath().load(std::memory_order_relaxed)) {
+    case YuvConverter::Path::Avx512:
+        return BlocksSsse3(src, BlocksAvx2(src, BlocksAvx512(src, width, sink), width, sink), width, sink);
     case YuvConverter::Path::Avx2:
-        return BlocksSsse3(src, BlocksAvx2(src, width, sink), width, sink);
+        return BlocksSsse3(src, BlocksAvx2(src, 0, width, sink), width, sink);
     case YuvConverter::Path::Ssse3:
         return BlocksSsse3(src, 0, width, sink);
     case YuvConverter::Path::Plain:
@@ -349,9 +494,9 @@ int32_t ConvertBlocks(const uint8_t* src, int32_t width, const Sink& sink)
 }
 
 template <bool Bgr, bool Mirrored>
-void ConvertRow(const uint8_t* src, int32_t width, uint8_t* dst)
+void ConvertRow(const uint8_t* src, int32_t width, uint8_t* dst, uint8_t* next)
 {
-    const int32_t done = ConvertBlocks(src, width, RowSink<Bgr, Mirrored>{dst, width});
+    const int32_t done = ConvertBlocks(src, width, RowSink<Bgr, Mirrored>{dst, width, next});
     ConvertTail<Bgr, Mirrored>(src, done, width, dst);
 }
 
@@ -362,21 +507,21 @@ void YuvConverter::Pixel(uint8_t y, uint8_t u, uint8_t v, uint8_t out[3])
     Put<false>(Table(), y, Delta(Table(), u, v), out);
 }
 
-void YuvConverter::Row(const uint8_t* src, int32_t width, uint8_t* dst, Order order, bool mirrored)
+void YuvConverter::Row(const uint8_t* src, int32_t width, uint8_t* dst, Order order, bool mirrored, uint8_t* next)
 {
     if (width <= 0)
         return;
     if (order == Order::Bgr)
-        mirrored ? ConvertRow<true, true>(src, width, dst) : ConvertRow<true, false>(src, width, dst);
+        mirrored ? ConvertRow<true, true>(src, width, dst, next) : ConvertRow<true, false>(src, width, dst, next);
     else
-        mirrored ? ConvertRow<false, true>(src, width, dst) : ConvertRow<false, false>(src, width, dst);
+        mirrored ? ConvertRow<false, true>(src, width, dst, next) : ConvertRow<false, false>(src, width, dst, next);
 }
 
-void YuvConverter::RowPair(const uint8_t* src, int32_t width, uint8_t* rgb, uint8_t* bgr)
+void YuvConverter::RowPair(const uint8_t* src, int32_t width, uint8_t* rgb, uint8_t* bgr, uint8_t* nextBgr)
 {
     if (width <= 0)
         return;
-    const int32_t done = ConvertBlocks(src, width, PairSink{rgb, bgr});
+    const int32_t done = ConvertBlocks(src, width, PairSink{rgb, bgr, nextBgr});
     ConvertTail<false, false>(src, done, width, rgb);
     ConvertTail<true, false>(src, done, width, bgr);
 }

@@ -82,14 +82,23 @@ BENCHMARK(BM_KadrixStillAndPreview)->Unit(benchmark::kMillisecond);
 void BM_KadrixStillOnly(benchmark::State& run) { RunFrames(run, kSubtypeUYVY, UyvyFrame(), StillFromStream, false); }
 BENCHMARK(BM_KadrixStillOnly)->Unit(benchmark::kMillisecond);
 
-// Still and preview on the narrower vector path, for processors without AVX2.
-void BM_KadrixStillAndPreviewSsse3(benchmark::State& run)
+// Still and preview on a narrower vector path, for processors without the wider ones.
+void StillAndPreviewOnPath(benchmark::State& run, YuvConverter::Path path)
 {
-    const YuvConverter::Path before = YuvConverter::UsePath(YuvConverter::Path::Ssse3);
+    if (!YuvConverter::CanRun(path)) {
+        run.SkipWithError("this processor lacks the instructions");
+        return;
+    }
+    const YuvConverter::Path before = YuvConverter::UsePath(path);
     RunFrames(run, kSubtypeUYVY, UyvyFrame(), StillFromStream);
     YuvConverter::UsePath(before);
 }
+
+void BM_KadrixStillAndPreviewSsse3(benchmark::State& run) { StillAndPreviewOnPath(run, YuvConverter::Path::Ssse3); }
 BENCHMARK(BM_KadrixStillAndPreviewSsse3)->Unit(benchmark::kMillisecond);
+
+void BM_KadrixStillAndPreviewAvx2(benchmark::State& run) { StillAndPreviewOnPath(run, YuvConverter::Path::Avx2); }
+BENCHMARK(BM_KadrixStillAndPreviewAvx2)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeJpegFromMemory(benchmark::State& run)
 {

@@ -64,7 +64,7 @@ std::vector<uint8_t> EveryChroma()
 }
 
 // Whole rows of the vector blocks and of the pixels left over after them.
-const int32_t kWidths[] = {131072, 63, 48, 37, 33, 32, 16, 15, 1};
+const int32_t kWidths[] = {131072, 131, 128, 115, 64, 63, 48, 37, 33, 32, 16, 15, 1};
 
 // The formula's pixel i of a row, in the given order.
 void ExpectFormula(const std::vector<uint8_t>& source, int32_t width, const uint8_t* out, bool bgr, bool mirrored)
@@ -83,7 +83,8 @@ void ExpectFormula(const std::vector<uint8_t>& source, int32_t width, const uint
 template <class Body>
 void OnEveryPath(Body body)
 {
-    for (YuvConverter::Path path : {YuvConverter::Path::Plain, YuvConverter::Path::Ssse3, YuvConverter::Path::Avx2}) {
+    for (YuvConverter::Path path : {YuvConverter::Path::Plain, YuvConverter::Path::Ssse3, YuvConverter::Path::Avx2,
+                                    YuvConverter::Path::Avx512}) {
         if (!YuvConverter::CanRun(path))
             continue;
         SCOPED_TRACE("path " + std::to_string(int(path)));
@@ -117,11 +118,14 @@ TEST(YuvConverter, RowPairMatchesTheFormulaInBothOrders)
     OnEveryPath([&] {
         for (int32_t width : kWidths) {
             std::vector<uint8_t> rgb(size_t(width) * 3 + 1, 0xAA), bgr(size_t(width) * 3 + 1, 0xAA);
-            YuvConverter::RowPair(source.data(), width, rgb.data(), bgr.data());
+            const std::vector<uint8_t> untouched(size_t(width) * 3, 0x55);
+            std::vector<uint8_t> next = untouched;
+            YuvConverter::RowPair(source.data(), width, rgb.data(), bgr.data(), next.data());
             ExpectFormula(source, width, rgb.data(), false, false);
             ExpectFormula(source, width, bgr.data(), true, false);
             EXPECT_EQ(rgb.back(), 0xAA) << "width " << width;  // nothing written past the row
             EXPECT_EQ(bgr.back(), 0xAA) << "width " << width;
+            EXPECT_EQ(next, untouched) << "width " << width;  // the next row is only read ahead
         }
     });
 }
