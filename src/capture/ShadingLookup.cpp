@@ -35,6 +35,14 @@ bool SameGains(const ShadingParams& a, const ShadingParams& b)
     return a.fullCorrection == b.fullCorrection && a.gains == b.gains;
 }
 
+// Byte k of the float as it lies in memory.
+uint8_t ByteOf(float value, int k)
+{
+    uint8_t bytes[sizeof(float)];
+    std::memcpy(bytes, &value, sizeof(bytes));
+    return bytes[k];
+}
+
 std::array<uint8_t, 256> GainTable(float gain)
 {
     std::array<uint8_t, 256> table{};
@@ -150,12 +158,10 @@ __attribute__((target("avx2"))) int RowAvx2(uint8_t* pixels, const uint8_t* leve
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-// ShadeEight for sixteen samples.
-KADRIX_AVX512 inline __m512i ShadeSixteen(__m512 strength, __m512i levels, __m512i values, __m512 gain,
-                                          const float* gapOf)
+// ShadeEight for sixteen samples, their gaps given.
+KADRIX_AVX512 inline __m512i ShadeSixteen(__m512 strength, __m512 gap, __m512i values, __m512 gain)
 {
     const __m512 thousand = _mm512_set1_ps(1000.0f);
-    const __m512 gap = _mm512_i32gather_ps(levels, gapOf, 4);
     const __m512 e = _mm512_sub_ps(thousand, _mm512_mul_ps(strength, gap));
     const __m512 q = _mm512_div_ps(_mm512_mul_ps(e, _mm512_cvtepi32_ps(values)), thousand);
     const __m512i shaded =
@@ -164,12 +170,46 @@ KADRIX_AVX512 inline __m512i ShadeSixteen(__m512 strength, __m512i levels, __m51
     return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(balanced, _mm512_setzero_ps()), _mm512_set1_ps(255.0f)));
 }
 
-// MidEight for sixteen samples.
-KADRIX_AVX512 inline __m512i MidSixteen(const uint8_t* midBalanced, __m512i plane, __m512i levels, __m512i values)
+// Sixty-four lookups at once in a table of 256 bytes, by the index bytes.
+KADRIX_AVX512 inline __m512i LookUpBytes(const uint8_t* table, __m512i index)
 {
-    const __m512i index = _mm512_add_epi32(plane, _mm512_add_epi32(_mm512_slli_epi32(levels, 8), values));
-    const __m512i four = _mm512_i32gather_epi32(index, midBalanced, 1);
-    return _mm512_and_si512(four, _mm512_set1_epi32(0xFF));
+    const __m512i low = _mm512_permutex2var_epi8(_mm512_loadu_si512(table), index, _mm512_loadu_si512(table + 64));
+    const __m512i high =
+        _mm512_permutex2var_epi8(_mm512_loadu_si512(table + 128), index, _mm512_loadu_si512(table + 192));
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+}
+
+// Where the index bytes go so that the interleaving below hands out entries in order: the
+// unpacks take four bytes of each 16-byte lane in turn, so the four-byte groups are
+// transposed first.
+KADRIX_AVX512 inline __m512i LookupOrder()
+{
+    alignas(64) uint8_t order[64];
+    for (int lane = 0; lane < 4; ++lane)
+        for (int group = 0; group < 4; ++group)
+            for (int byte = 0; byte < 4; ++byte)
+                order[16 * lane + 4 * group + byte] = static_cast<uint8_t>(16 * group + 4 * lane + byte);
+    return _mm512_load_si512(order);
+}
+
+// A table of 256 floats looked up without a gather (slow on many processors): each byte of
+// the floats in a table of its own, the entries put together again by interleaving. out[j]
+// holds the entries of index bytes 16j .. 16j + 15, for j below count.
+KADRIX_AVX512 inline void LookUpFloats(const uint8_t (*bytes)[256], __m512i order, __m512i index, __m512* out,
+                                       int count)
+{
+    const __m512i ordered = _mm512_permutexvar_epi8(order, index);
+    __m512i b[4];
+    for (int k = 0; k < 4; ++k)
+        b[k] = LookUpBytes(bytes[k], ordered);
+    const __m512i low01 = _mm512_unpacklo_epi8(b[0], b[1]), low23 = _mm512_unpacklo_epi8(b[2], b[3]);
+    out[0] = _mm512_castsi512_ps(_mm512_unpacklo_epi16(low01, low23));
+    if (count > 1)
+        out[1] = _mm512_castsi512_ps(_mm512_unpackhi_epi16(low01, low23));
+    if (count > 2) {
+        const __m512i high01 = _mm512_unpackhi_epi8(b[0], b[1]), high23 = _mm512_unpackhi_epi8(b[2], b[3]);
+        out[2] = _mm512_castsi512_ps(_mm512_unpacklo_epi16(high01, high23));
+    }
 }
 
 // The byte permute that gathers one channel of sixteen pixels (48 bytes) into bytes 0-15.
@@ -188,45 +228,48 @@ KADRIX_AVX512 inline __m256i ChannelOfSixteen(__m512i all, __m512i picks)
 }
 
 // RowAvx2 with sixteen pixels a block: the samples of a block are three vectors of sixteen.
-KADRIX_AVX512 int RowAvx512(uint8_t* pixels, const uint8_t* levels, int width, const float* strengthOf,
-                            const float* gapOf, const float gains[3], const uint8_t* midBalanced)
+// The strengths and gaps come from byte tables rather than gathers, and every sample is
+// worked out: that is quicker here than reading mid-tone pixels from the balanced table.
+KADRIX_AVX512 int RowAvx512(uint8_t* pixels, const uint8_t* levels, int width, const uint8_t (*strengthBytes)[256],
+                            const uint8_t (*gapBytes)[256], const float gains[3])
 {
     __m512 gain[3];
-    __m512i spread[3], plane[3];
+    __m512i spread[3];
     for (int j = 0; j < 3; ++j) {
         alignas(64) float g[16];
-        alignas(64) int32_t pixel[16], channelPlane[16];
+        alignas(64) int32_t pixel[16];
         for (int i = 0; i < 16; ++i) {
             const int sample = 16 * j + i;
             g[i] = gains[sample % 3];
             pixel[i] = sample / 3;
-            channelPlane[i] = static_cast<int32_t>(kMidPlane) * (sample % 3);
         }
         gain[j] = _mm512_load_ps(g);
         spread[j] = _mm512_load_si512(pixel);
-        plane[j] = _mm512_load_si512(channelPlane);
     }
     const __m512i picks[3] = {ChannelPicks(0), ChannelPicks(1), ChannelPicks(2)};
+    const __m512i order = LookupOrder();
     const __mmask64 block = (__mmask64(1) << 48) - 1;
     int x = 0;
     for (; x + 16 <= width; x += 16) {
         uint8_t* p = pixels + 3 * x;
-        const uint8_t* l = levels + 3 * x;
-        const __m512i all = _mm512_maskz_loadu_epi8(block, p);
+        // Whole-vector loads while the row goes on past them: quicker than masked ones.
+        const bool inside = x + 22 <= width;
+        const __m512i all = inside ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi8(block, p);
+        const __m512i levelBytes =
+            inside ? _mm512_loadu_si512(levels + 3 * x) : _mm512_maskz_loadu_epi8(block, levels + 3 * x);
         const __m256i sum = _mm256_add_epi16(
             _mm256_add_epi16(ChannelOfSixteen(all, picks[0]), ChannelOfSixteen(all, picks[1])),
             ChannelOfSixteen(all, picks[2]));
         // x / 3 = (x 43691) >> 17 for every sum up to 765.
         const __m256i third = _mm256_set1_epi16(static_cast<short>(43691));
-        const __m512i means = _mm512_cvtepu16_epi32(_mm256_srli_epi16(_mm256_mulhi_epu16(sum, third), 1));
-        const __m512 strength = _mm512_i32gather_ps(means, strengthOf, 4);
-        const bool mid = midBalanced && _mm512_cmp_ps_mask(strength, _mm512_set1_ps(1.0f), _CMP_NEQ_UQ) == 0;
+        const __m128i means = _mm256_cvtepi16_epi8(_mm256_srli_epi16(_mm256_mulhi_epu16(sum, third), 1));
+        __m512 strength, gap[3];
+        LookUpFloats(strengthBytes, order, _mm512_castsi128_si512(means), &strength, 1);
+        LookUpFloats(gapBytes, order, levelBytes, gap, 3);
         __m512i results[3];
         for (int j = 0; j < 3; ++j) {
-            const __m512i level = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(l + 16 * j)));
             const __m512i value = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j)));
-            results[j] = mid ? MidSixteen(midBalanced, plane[j], level, value)
-                             : ShadeSixteen(_mm512_permutexvar_ps(spread[j], strength), level, value, gain[j], gapOf);
+            results[j] = ShadeSixteen(_mm512_permutexvar_ps(spread[j], strength), gap[j], value, gain[j]);
         }
         for (int j = 0; j < 3; ++j)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * j), _mm512_cvtepi32_epi8(results[j]));
@@ -276,6 +319,10 @@ ShadingLookup::ShadingLookup(const ShadingParams& params) : m_mid(256 * 256)
         m_strength[level] = Strength(level, params.fullCorrection);
         m_whole[level] = m_strength[level] == 1.0f;
         m_gap[level] = static_cast<float>(1000 - params.gains[static_cast<size_t>(level)]);
+        for (int k = 0; k < 4; ++k) {
+            m_strengthBytes[k][level] = ByteOf(m_strength[level], k);
+            m_gapBytes[k][level] = ByteOf(m_gap[level], k);
+        }
     }
     for (int level = 0; level < 256; ++level)
         for (int value = 0; value < 256; ++value)
@@ -341,8 +388,7 @@ int ShadingLookup::ApplyVectors(uint8_t* pixels, const uint8_t* levels, int widt
 #if defined(__x86_64__)
     const Path path = CurrentPath().load(std::memory_order_relaxed);
     if (path == Path::Avx512)
-        return RowAvx512(pixels, levels, width, m_strength, m_gap, balance.gains,
-                         balance.mid ? balance.mid->data() : nullptr);
+        return RowAvx512(pixels, levels, width, m_strengthBytes, m_gapBytes, balance.gains);
     if (path == Path::Avx2)
         return RowAvx2(pixels, levels, width, m_strength, m_gap, balance.gains,
                        balance.mid ? balance.mid->data() : nullptr);

@@ -1,9 +1,9 @@
 // The shading correction and white balance of one gain table, row by row. A sample's
 // result depends on its value, the reference level at its place, the strength its
 // pixel's mean level gives and its channel's gain. With AVX2 (AVX-512) eight (sixteen)
-// samples are worked out at once in the same single-precision steps as one at a time; without it mid-tone pixels
-// (strength exactly 1, most of a picture) come from a table made once with those steps.
-// Every path gives the same bytes.
+// samples are worked out at once in the same single-precision steps as one at a time; on
+// the other paths mid-tone pixels (strength exactly 1, most of a picture) come from a table
+// made once with those steps. Every path gives the same bytes.
 #pragma once
 
 #include <array>
@@ -57,6 +57,9 @@ private:
     float m_strength[256];  // by the pixel's mean level
     float m_gap[256];       // 1000 - gain, by the reference level
     bool m_whole[256];      // the strength is exactly 1
+    // The two tables above a byte at a time, [byte of the float][level], for byte lookups.
+    alignas(64) uint8_t m_strengthBytes[4][256];
+    alignas(64) uint8_t m_gapBytes[4][256];
     std::vector<uint8_t> m_mid;  // [level][value] with strength 1
     struct Balanced {
         std::array<uint32_t, 3> gainBits;
