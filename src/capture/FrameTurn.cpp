@@ -1,5 +1,7 @@
 #include "capture/FrameTurn.h"
 
+#include "capture/FrameBufferPool.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -77,9 +79,19 @@ __attribute__((target("ssse3"))) void TurnBlocks(const uint8_t* pixels, int widt
 }  // namespace
 
 FrameTurn::FrameTurn(const uint8_t* pixels, int frameWidth, int frameHeight)
-    : frame(new uint8_t[static_cast<size_t>(frameWidth) * frameHeight * 3]), width(frameWidth), height(frameHeight)
+    : frame(FrameBufferPool::Take(Bytes(frameWidth, frameHeight))), width(frameWidth), height(frameHeight)
 {
-    std::memcpy(frame.get(), pixels, static_cast<size_t>(width) * height * 3);
+    std::memcpy(frame.get(), pixels, Bytes(width, height));
+}
+
+FrameTurn::~FrameTurn()
+{
+    FrameBufferPool::Give(std::move(frame), Bytes(width, height));
+}
+
+size_t FrameTurn::Bytes(int width, int height)
+{
+    return static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
 }
 
 void FrameTurn::Into(uint8_t* still, int x0, int y0, int x1, int y1) const
