@@ -15,10 +15,11 @@ struct Pool {
     std::vector<Kept> kept;  // the newest last
 };
 
+// Never destroyed: turns held by other static objects hand their copies back at exit.
 Pool& ThePool()
 {
-    static Pool pool;
-    return pool;
+    static Pool* const pool = new Pool;
+    return *pool;
 }
 
 }  // namespace
