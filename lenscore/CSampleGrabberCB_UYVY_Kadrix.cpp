@@ -21,7 +21,7 @@ void CSampleGrabberCB_UYVY_Kadrix::ConvertStill(const GrabbedFrame& frame, uint8
     std::memset(still + size_t(frame.height - 1) * dstRow, 0, dstRow);
 }
 
-// Where source row goes in the bottom-up preview, nullptr past the last picture row.
+// Where a source row goes in the bottom-up preview; nullptr past the last picture row.
 uint8_t* CSampleGrabberCB_UYVY_Kadrix::DibRow(const GrabbedFrame& frame, uint8_t* dib, int32_t row)
 {
     if (row + 1 >= frame.height)
