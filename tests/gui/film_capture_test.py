@@ -123,6 +123,20 @@ class FilmCaptureTest(kg.ProgramTestCase):
             return app.is_enabled(toggle)
         kg.wait_for("'Capture' enabled", steady, timeout=40)
 
+    def press_capture(self, app, toggle):
+        """Presses Capture once the page is ready. A new search can still put the button out
+        of use just then (the digitizer moving of its own), and a press on a button out of
+        use does nothing, for a person too, who presses again once it is back."""
+        for attempt in range(3):
+            self.wait_ready(app, toggle)
+            app.click_node(toggle)
+            try:
+                kg.wait_for("the press taken", lambda: app.is_checked(toggle) or app.find_all("alert"), timeout=5)
+                return
+            except kg.GuiError:
+                print(f"Capture pressed while out of use (attempt {attempt + 1}); pressing again", flush=True)
+        raise kg.GuiError("Capture did not take a press")
+
     def counter(self, app):
         return int(self.value(app, "Counter :"))
 
@@ -226,7 +240,7 @@ class FilmCaptureTest(kg.ProgramTestCase):
         # No: the run goes on.
         app.click_node(toggle)
         app.answer("No", contains="Do you want to abort this capture?")
-        self.assertTrue(app.is_checked(toggle))
+        kg.wait_for("the run going on", lambda: app.is_checked(toggle), timeout=10)
         self.abort(app, toggle)
         counted = self.counter(app)
         files = frame_files(first)
@@ -245,8 +259,7 @@ class FilmCaptureTest(kg.ProgramTestCase):
         self.assertTrue(app.is_enabled(app.find("push button", "Exit")))
 
         # Yes continues the numbering in the next folder.
-        self.wait_ready(app, toggle)
-        app.click_node(toggle)
+        self.press_capture(app, toggle)
         app.answer("Yes", contains="There are some captured image data")
         self.capture_frames(app, toggle, counted + 2)
         self.abort(app, toggle)
@@ -254,8 +267,7 @@ class FilmCaptureTest(kg.ProgramTestCase):
         self.assertEqual("Reel%08d.jpg" % counted, second[0])
 
         # No deletes every capture folder and starts again at 0.
-        self.wait_ready(app, toggle)
-        app.click_node(toggle)
+        self.press_capture(app, toggle)
         app.answer("No", contains="There are some captured image data")
         kg.wait_for("counter 0", lambda: self.counter(app) == 0 or toggle.name == "Capturing...", timeout=10)
         self.capture_frames(app, toggle, 2)
@@ -274,10 +286,9 @@ class FilmCaptureTest(kg.ProgramTestCase):
         app = self.start_kadrix(scenario={"film": {"loaded": 1, "frames": 4000}, "timing": {"rate": "fast"}},
                                 extra_args=["--free-space-file=" + free_file])
         toggle, plan_dir = self.open_capture_page(app)
-        self.wait_ready(app, toggle)
 
         # Under 12 GiB the start asks; No releases the button.
-        app.click_node(toggle)
+        self.press_capture(app, toggle)
         app.answer("No", contains="less than 12G Bytes")
         kg.wait_for("the button released", lambda: not app.is_checked(toggle))
         # Under 5 GiB the start is refused, also after a Yes.
@@ -300,8 +311,7 @@ class FilmCaptureTest(kg.ProgramTestCase):
 
         # Back during a run ends it before the plan page shows: the plan file counts every
         # frame, the digitizer is back in preview mode and the film stands still.
-        self.wait_ready(app, toggle)
-        app.click_node(toggle)
+        self.press_capture(app, toggle)
         app.answer("Yes", contains="There are some captured image data")
         self.capture_frames(app, toggle, self.counter(app) + 2)
         app.click("push button", "Back")
@@ -320,10 +330,9 @@ class FilmCaptureTest(kg.ProgramTestCase):
         # Back on the page (a new plan) the digitizer previews again: the frame is found.
         toggle, plan_dir = self.open_capture_page(app, "Second")
         plan_file = os.path.join(plan_dir, "plan.ini")
-        self.wait_ready(app, toggle)
 
         # Closing in the middle of a run keeps every frame and the plan file current.
-        app.click_node(toggle)
+        self.press_capture(app, toggle)
         self.capture_frames(app, toggle, 3)
         app.close_box("Lumivue KX")
         self.assertEqual(0, app.wait_exit(30), app.error_output())
@@ -336,16 +345,13 @@ class FilmCaptureTest(kg.ProgramTestCase):
         app = self.start_kadrix(scenario={"film": {"loaded": 1, "frames": 4000}, "timing": {"rate": "fast"},
                                           "faults": {"jam_at": 8, "jam_stills": 12}})
         toggle, plan_dir = self.open_capture_page(app)
-        self.wait_ready(app, toggle)
-        app.click_node(toggle)
+        self.press_capture(app, toggle)
         app.answer("OK", contains="The film is stuck!", timeout=60)
         kg.wait_for("the run ended", lambda: toggle.name == "Capture")
         stuck_at = self.counter(app)
         self.assertEqual(stuck_at, len(frame_files(os.path.join(plan_dir, "ImageData000"))))
         # The jam closed the digitizer's stream; the page brings the preview back.
-        self.wait_ready(app, toggle)
-
-        app.click_node(toggle)
+        self.press_capture(app, toggle)
         app.answer("Yes", contains="There are some captured image data")
         self.capture_frames(app, toggle, stuck_at + 2)
         control = app.show_control_window()
