@@ -310,7 +310,9 @@ ShadingLookup::Balance::Balance(const float channelGains[3])
 
 ShadingLookup::Balance::Balance(const float channelGains[3], const ShadingLookup& lookup) : Balance(channelGains)
 {
-    mid = lookup.MidBalanced(channelGains);
+    // Only the AVX2 rows read it; without it they work every sample out, as the others do.
+    if (CurrentPath().load(std::memory_order_relaxed) == Path::Avx2)
+        mid = lookup.MidBalanced(channelGains);
 }
 
 ShadingLookup::ShadingLookup(const ShadingParams& params) : m_mid(256 * 256)

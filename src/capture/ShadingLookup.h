@@ -19,7 +19,8 @@ public:
     // The white balance applied to the corrected samples: min(255, trunc(v x gain)).
     struct Balance {
         explicit Balance(const float channelGains[3]);
-        // With the lookup's mid-tone results balanced as well, for rows of that lookup.
+        // With the lookup's mid-tone results balanced as well, for rows of that lookup, when
+        // the path in use reads them.
         Balance(const float channelGains[3], const ShadingLookup& lookup);
         float gains[3];
         std::array<uint8_t, 256> tables[3];
