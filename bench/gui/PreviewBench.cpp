@@ -2,7 +2,7 @@
 // frame file and fit it into the preview (what PreviewLoader does off the GUI thread),
 // and turning the fitted picture into a wxImage for drawing. Frames per second on one
 // core are 1 / the time per frame; 24 must hold.
-#include "gui/PreviewLoader.h"
+#include "gui/movie/PreviewLoader.h"
 #include "image/STImage.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 #include "app/Config.h"
 #include "app/CrashReporter.h"
 #include "app/LenscoreDelegate.h"
-#include "gui/MainDialog.h"
+#include "gui/main/MainDialog.h"
 #include "app/UnattendedDialogs.h"
 
 #include <wx/filename.h>

@@ -1,8 +1,8 @@
 // The calibration's step sequence against a fake digitizer: a status byte whose bits
 // follow the commands, scripted result codes, refusals and pictures, and a clock the
 // test moves, so a three-minute time-out takes no time.
-#include "gui/CalibrationError.h"
-#include "gui/CalibrationRun.h"
+#include "gui/calibration/CalibrationError.h"
+#include "gui/calibration/CalibrationRun.h"
 
 #include "ParamName.h"
 

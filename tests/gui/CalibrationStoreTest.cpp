@@ -1,8 +1,8 @@
 // What counts as a stored calibration, how the pictures and the timing log are written,
 // and when the page's 100 ms check forces a calibration.
-#include "gui/CalibrationCheck.h"
-#include "gui/CalibrationTimeLog.h"
-#include "gui/StoredCalibration.h"
+#include "gui/calibration/CalibrationCheck.h"
+#include "gui/calibration/CalibrationTimeLog.h"
+#include "gui/calibration/StoredCalibration.h"
 #include "settings/AppPaths.h"
 
 #include "ParamName.h"

@@ -1,10 +1,10 @@
 // The film capture page's rules without the page: the state table, the elapsed-time text
 // and the disk check before a capture.
 #include "app/CaptureSession.h"
-#include "gui/CaptureDiskCheck.h"
-#include "gui/CaptureUiState.h"
-#include "gui/ExposureSettle.h"
-#include "gui/FormatDuration.h"
+#include "gui/capture/CaptureDiskCheck.h"
+#include "gui/capture/CaptureUiState.h"
+#include "gui/capture/ExposureSettle.h"
+#include "gui/capture/FormatDuration.h"
 
 #include <gtest/gtest.h>
 

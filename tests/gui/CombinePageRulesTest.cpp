@@ -2,11 +2,11 @@
 // stop rules with the time labels, the keep question before a combine, the format and
 // output-size choices, and the preview loader that makes the pictures the page draws.
 #include "PlanOnDisk.h"
-#include "gui/KeepQuestion.h"
-#include "gui/MovieChoices.h"
-#include "gui/PlaybackClock.h"
-#include "gui/PreviewLoader.h"
-#include "gui/PreviewPlayback.h"
+#include "gui/movie/KeepQuestion.h"
+#include "gui/movie/MovieChoices.h"
+#include "gui/movie/PlaybackClock.h"
+#include "gui/movie/PreviewLoader.h"
+#include "gui/movie/PreviewPlayback.h"
 
 #include <gtest/gtest.h>
 

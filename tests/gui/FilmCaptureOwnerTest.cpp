@@ -1,8 +1,8 @@
 // The film capture page as a capture worker's owner: the worker's events reach the page as
 // thread events with identifier 6000 from any thread, the final one takes the run out of
 // the page's worker list, and the crop geometry is the one prepared before the run.
-#include "gui/FilmCaptureOwner.h"
-#include "gui/WorkerList.h"
+#include "gui/capture/FilmCaptureOwner.h"
+#include "gui/capture/WorkerList.h"
 
 #include <gtest/gtest.h>
 

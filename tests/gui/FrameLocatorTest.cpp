@@ -1,6 +1,6 @@
 // The frame locating step as a table of status bits, picture counts and search results:
 // what it asks of the digitizer and when the frame counts as confirmed.
-#include "gui/FrameLocator.h"
+#include "gui/capture/FrameLocator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The plan page's rules without the page: which names a plan may have, when "Start Your
 // Plan" may be pressed, and where new plans go by default.
 #include "TempDir.h"
-#include "gui/ExportFolder.h"
-#include "gui/PlanNameFilter.h"
-#include "gui/StartButtonRule.h"
+#include "gui/plan/ExportFolder.h"
+#include "gui/plan/PlanNameFilter.h"
+#include "gui/plan/StartButtonRule.h"
 
 #include <gtest/gtest.h>
 

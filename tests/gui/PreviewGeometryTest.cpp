@@ -1,6 +1,6 @@
 // The preview's arithmetic and the crop rectangles' mouse rules, without a display.
-#include "gui/CropOverlay.h"
-#include "gui/PreviewGeometry.h"
+#include "gui/capture/CropOverlay.h"
+#include "gui/capture/PreviewGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // press of the power button, and the transport-idle detection on both firmware paths.
 #include "ParamName.h"
 #include "capture/LockedFlag.h"
-#include "gui/ReentryGuard.h"
-#include "gui/StatusWatch.h"
+#include "gui/main/ReentryGuard.h"
+#include "gui/main/StatusWatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Cleaning, the film check, the bounded start-up waits, the close order, the page slots
 // and the About lines, each without a window.
-#include "gui/AboutText.h"
-#include "gui/BoundedWait.h"
-#include "gui/CleaningState.h"
-#include "gui/CloseSequence.h"
-#include "gui/IPanelEvents.h"
-#include "gui/PanelSwitcher.h"
-#include "gui/RollFilmCheck.h"
+#include "gui/main/AboutText.h"
+#include "gui/common/BoundedWait.h"
+#include "gui/plan/CleaningState.h"
+#include "gui/main/CloseSequence.h"
+#include "gui/main/IPanelEvents.h"
+#include "gui/main/PanelSwitcher.h"
+#include "gui/common/RollFilmCheck.h"
 
 #include <gtest/gtest.h>
 #include <wx/sizer.h>

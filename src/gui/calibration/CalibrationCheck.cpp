@@ -1,4 +1,4 @@
-#include "gui/CalibrationCheck.h"
+#include "gui/calibration/CalibrationCheck.h"
 
 namespace Global {
 CalibrationCheck g_calibration;

@@ -1,4 +1,4 @@
-#include "gui/CalibrationDevice.h"
+#include "gui/calibration/CalibrationDevice.h"
 
 #include "app/LenscoreDelegate.h"
 #include "capture/FrameIntake.h"

@@ -3,9 +3,9 @@
 // settings. GUI thread only (the calibration runs there).
 #pragma once
 
-#include "gui/CalibrationRun.h"
-#include "gui/CalibrationTimeLog.h"
-#include "gui/StoredCalibration.h"
+#include "gui/calibration/CalibrationRun.h"
+#include "gui/calibration/CalibrationTimeLog.h"
+#include "gui/calibration/StoredCalibration.h"
 
 #include <functional>
 

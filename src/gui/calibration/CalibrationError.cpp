@@ -1,4 +1,4 @@
-#include "gui/CalibrationError.h"
+#include "gui/calibration/CalibrationError.h"
 
 namespace {
 // Columns: no re-send, result 513, 1024, 1025, any other result.

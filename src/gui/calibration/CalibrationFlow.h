@@ -5,8 +5,8 @@
 // it waits; a close of the main window that arrives meanwhile ends it quietly.
 #pragma once
 
-#include "gui/CalibrationCheck.h"
-#include "gui/CalibrationRun.h"
+#include "gui/calibration/CalibrationCheck.h"
+#include "gui/calibration/CalibrationRun.h"
 
 class StoredCalibration;
 class wxString;

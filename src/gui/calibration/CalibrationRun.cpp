@@ -1,6 +1,6 @@
-#include "gui/CalibrationRun.h"
+#include "gui/calibration/CalibrationRun.h"
 
-#include "gui/CalibrationError.h"
+#include "gui/calibration/CalibrationError.h"
 
 namespace {
 // Command and status bit of each command step.

@@ -5,7 +5,7 @@
 // clock are given, so tests drive it without a window or a device.
 #pragma once
 
-#include "gui/CalibrationStep.h"
+#include "gui/calibration/CalibrationStep.h"
 
 #include <array>
 #include <chrono>

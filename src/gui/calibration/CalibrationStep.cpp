@@ -1,4 +1,4 @@
-#include "gui/CalibrationStep.h"
+#include "gui/calibration/CalibrationStep.h"
 
 int CalibrationStep::Drive(Device& device, Shared& shared)
 {

@@ -1,4 +1,4 @@
-#include "gui/CalibrationTimeLog.h"
+#include "gui/calibration/CalibrationTimeLog.h"
 
 #include <fstream>
 

@@ -1,4 +1,4 @@
-#include "gui/StoredCalibration.h"
+#include "gui/calibration/StoredCalibration.h"
 
 #include "settings/AppPaths.h"
 

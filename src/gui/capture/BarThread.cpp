@@ -1,4 +1,4 @@
-#include "gui/BarThread.h"
+#include "gui/capture/BarThread.h"
 
 #include "app/CrashReporter.h"
 

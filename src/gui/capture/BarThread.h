@@ -4,7 +4,7 @@
 // worker list when it is destroyed.
 #pragma once
 
-#include "gui/ExposureSettle.h"
+#include "gui/capture/ExposureSettle.h"
 
 #include <wx/thread.h>
 

@@ -1,4 +1,4 @@
-#include "gui/CaptureDiskCheck.h"
+#include "gui/capture/CaptureDiskCheck.h"
 
 #include "app/CaptureSession.h"
 

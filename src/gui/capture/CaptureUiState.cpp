@@ -1,4 +1,4 @@
-#include "gui/CaptureUiState.h"
+#include "gui/capture/CaptureUiState.h"
 
 CaptureControls CaptureControls::For(CaptureUiState state, bool autoBrightness)
 {

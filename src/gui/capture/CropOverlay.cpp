@@ -1,6 +1,6 @@
-#include "gui/CropOverlay.h"
+#include "gui/capture/CropOverlay.h"
 
-#include "gui/PreviewGeometry.h"
+#include "gui/capture/PreviewGeometry.h"
 
 void CropOverlay::SetView(const wxRect& image, const wxRect& display)
 {

@@ -4,7 +4,7 @@
 // of each rectangle in step. GUI thread only; no display needed.
 #pragma once
 
-#include "gui/CropRectItem.h"
+#include "gui/capture/CropRectItem.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "gui/CropRectItem.h"
+#include "gui/capture/CropRectItem.h"
 
 namespace {
 // How x, y, width and height follow dx (first four) and dy (last four), by handle.

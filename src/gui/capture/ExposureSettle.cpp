@@ -1,4 +1,4 @@
-#include "gui/ExposureSettle.h"
+#include "gui/capture/ExposureSettle.h"
 
 ExposureSettle::Action ExposureSettle::Pass(bool searchPending, int changes, Clock::time_point now)
 {

@@ -1,4 +1,4 @@
-#include "gui/FilmCaptureOwner.h"
+#include "gui/capture/FilmCaptureOwner.h"
 
 #include <wx/event.h>
 

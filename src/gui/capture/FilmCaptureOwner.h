@@ -6,7 +6,7 @@
 
 #include "capture/ICaptureOwner.h"
 #include "capture/LockedFlag.h"
-#include "gui/WorkerList.h"
+#include "gui/capture/WorkerList.h"
 
 #include <functional>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "gui/FormatDuration.h"
+#include "gui/capture/FormatDuration.h"
 
 wxString FormatDuration(long long milliseconds)
 {

@@ -1,6 +1,6 @@
-#include "gui/FrameLocator.h"
+#include "gui/capture/FrameLocator.h"
 
-#include "gui/PreviewGeometry.h"
+#include "gui/capture/PreviewGeometry.h"
 
 #include <wx/image.h>
 
@@ -10,11 +10,16 @@ constexpr int kMovedBits = 0x07;      // byte 146: the digitizer moved the film 
 constexpr int kFoundBoth = 2;
 }
 
+bool FrameLocator::FilmInGate(const FrameInfo& info)
+{
+    return (info.Byte(143) & kNoFilmBit) == 0;
+}
+
 FrameLocator::Result FrameLocator::Step(const FrameInfo& info, int previewCount, const wxImage& raw,
                                         const Options& options)
 {
     Result result;
-    const bool film = (info.Byte(143) & kNoFilmBit) == 0;
+    const bool film = FilmInGate(info);
     // Film put into an empty gate is located as film the digitizer moved.
     const bool loaded = film && !filmInGate;
     filmInGate = film;

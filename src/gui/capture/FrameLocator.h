@@ -18,6 +18,9 @@ public:
     static constexpr int kSettlePictures = 5;
     static constexpr int kCycles = 3;
 
+    // Whether the status block says film is in the gate.
+    static bool FilmInGate(const FrameInfo& info);
+
     // What the step does to the digitizer and the preview.
     class Digitizer {
     public:

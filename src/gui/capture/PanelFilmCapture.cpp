@@ -1,4 +1,4 @@
-#include "gui/PanelFilmCapture.h"
+#include "gui/capture/PanelFilmCapture.h"
 
 #include "capture/StatusFlags.h"
 #include "app/CaptureDrops.h"
@@ -8,13 +8,13 @@
 #include "capture/ImageAdjustments.h"
 #include "capture/QueueCaptureThread.h"
 #include "capture/ROISearchDelegate.h"
-#include "gui/BoundedWait.h"
-#include "gui/CaptureDiskCheck.h"
-#include "gui/FormatDuration.h"
-#include "gui/MainDialog.h"
-#include "gui/PanelSwitcher.h"
-#include "gui/PreviewCanvas.h"
-#include "gui/PreviewGeometry.h"
+#include "gui/common/BoundedWait.h"
+#include "gui/capture/CaptureDiskCheck.h"
+#include "gui/capture/FormatDuration.h"
+#include "gui/main/MainDialog.h"
+#include "gui/main/PanelSwitcher.h"
+#include "gui/capture/PreviewCanvas.h"
+#include "gui/capture/PreviewGeometry.h"
 #include "image/STImage.h"
 #include "plan/CurrentPlan.h"
 #include "settings/AppPaths.h"
@@ -45,7 +45,6 @@
 namespace {
 constexpr int kFirmwareBeforeBackValue2001 = 8194;  // above this Back enables value 0x2001
 constexpr int kBusyBit = 0x10;                // byte 146
-constexpr int kNoFilmBit = 0x01;              // byte 143
 constexpr std::chrono::milliseconds kWorkerPoll{10};
 constexpr std::chrono::seconds kDrainLimit{20};  // leaving waits this long for the queued stills
 constexpr int kReconnectTicks = 10;  // watch timer ticks between two attempts
@@ -510,7 +509,7 @@ void PanelFilmCapture::OnPreviewPaint(wxPaintEvent&)
         return;
     }
     WatchBusy(shot.info);
-    const bool film = (shot.info.Byte(143) & kNoFilmBit) == 0;
+    const bool film = FrameLocator::FilmInGate(shot.info);
     overlay.SetItemVisible(0, film);
     overlay.SetItemVisible(1, film);
     const wxImage& raw = *shot.raw;

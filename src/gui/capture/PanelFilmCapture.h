@@ -10,15 +10,15 @@
 
 #include "app/CaptureDrops.h"
 #include "app/CaptureSession.h"
-#include "gui/BarThread.h"
-#include "gui/CalibrationFlow.h"
-#include "gui/CaptureUiState.h"
-#include "gui/CropOverlay.h"
-#include "gui/FilmCaptureOwner.h"
-#include "gui/FrameLocator.h"
-#include "gui/IPanelEvents.h"
-#include "gui/PanelFilmCaptureBase.h"
-#include "gui/WorkerList.h"
+#include "gui/capture/BarThread.h"
+#include "gui/calibration/CalibrationFlow.h"
+#include "gui/capture/CaptureUiState.h"
+#include "gui/capture/CropOverlay.h"
+#include "gui/capture/FilmCaptureOwner.h"
+#include "gui/capture/FrameLocator.h"
+#include "gui/main/IPanelEvents.h"
+#include "gui/capture/PanelFilmCaptureBase.h"
+#include "gui/capture/WorkerList.h"
 
 #include <wx/timer.h>
 

@@ -1,6 +1,6 @@
-#include "gui/PanelFilmCaptureBase.h"
+#include "gui/capture/PanelFilmCaptureBase.h"
 
-#include "gui/AccessibleName.h"
+#include "gui/common/AccessibleName.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

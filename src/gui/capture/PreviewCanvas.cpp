@@ -1,7 +1,7 @@
-#include "gui/PreviewCanvas.h"
+#include "gui/capture/PreviewCanvas.h"
 
-#include "gui/CropOverlay.h"
-#include "gui/PreviewGeometry.h"
+#include "gui/capture/CropOverlay.h"
+#include "gui/capture/PreviewGeometry.h"
 
 #include <wx/bitmap.h>
 #include <wx/dc.h>

@@ -1,4 +1,4 @@
-#include "gui/PreviewGeometry.h"
+#include "gui/capture/PreviewGeometry.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "gui/WorkerList.h"
+#include "gui/capture/WorkerList.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "gui/AccessibleName.h"
+#include "gui/common/AccessibleName.h"
 
 #include <wx/window.h>
 

@@ -1,4 +1,4 @@
-#include "gui/BoundedWait.h"
+#include "gui/common/BoundedWait.h"
 
 #include <thread>
 

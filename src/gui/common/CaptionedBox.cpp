@@ -1,4 +1,4 @@
-#include "gui/CaptionedBox.h"
+#include "gui/common/CaptionedBox.h"
 
 wxStaticBoxSizer* CaptionedBox::Make(wxWindow* parent, const wxString& caption, int orient)
 {

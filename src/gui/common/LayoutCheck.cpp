@@ -1,6 +1,6 @@
-#include "gui/LayoutCheck.h"
+#include "gui/common/LayoutCheck.h"
 
-#include "gui/CaptionedBox.h"
+#include "gui/common/CaptionedBox.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

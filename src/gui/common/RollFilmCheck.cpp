@@ -1,4 +1,4 @@
-#include "gui/RollFilmCheck.h"
+#include "gui/common/RollFilmCheck.h"
 
 RollFilmCheck::Verdict RollFilmCheck::Feed(int filmBit, Clock::time_point now)
 {

@@ -1,4 +1,4 @@
-#include "gui/AboutText.h"
+#include "gui/main/AboutText.h"
 
 wxString AboutText::Version(int plusModel)
 {

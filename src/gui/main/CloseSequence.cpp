@@ -1,4 +1,4 @@
-#include "gui/CloseSequence.h"
+#include "gui/main/CloseSequence.h"
 
 bool CloseSequence::Run(Steps& steps)
 {

@@ -11,11 +11,11 @@
 
 #include "app/LenscoreEventSink.h"
 #include "app/LenscoreNotifier.h"
-#include "gui/CloseSequence.h"
-#include "gui/MainDialogBase.h"
-#include "gui/PanelSwitcher.h"
-#include "gui/ReentryGuard.h"
-#include "gui/StatusWatch.h"
+#include "gui/main/CloseSequence.h"
+#include "gui/main/MainDialogBase.h"
+#include "gui/main/PanelSwitcher.h"
+#include "gui/main/ReentryGuard.h"
+#include "gui/main/StatusWatch.h"
 
 #include <wx/timer.h>
 

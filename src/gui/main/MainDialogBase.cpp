@@ -1,4 +1,4 @@
-#include "gui/MainDialogBase.h"
+#include "gui/main/MainDialogBase.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>

@@ -1,6 +1,6 @@
-#include "gui/PanelSwitcher.h"
+#include "gui/main/PanelSwitcher.h"
 
-#include "gui/IPanelEvents.h"
+#include "gui/main/IPanelEvents.h"
 
 #include <wx/sizer.h>
 #include <wx/window.h>

@@ -1,4 +1,4 @@
-#include "gui/StatusWatch.h"
+#include "gui/main/StatusWatch.h"
 
 #include "capture/LockedFlag.h"
 

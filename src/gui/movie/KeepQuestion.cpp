@@ -1,4 +1,4 @@
-#include "gui/KeepQuestion.h"
+#include "gui/movie/KeepQuestion.h"
 
 #include <wx/intl.h>
 

@@ -1,4 +1,4 @@
-#include "gui/MovieChoices.h"
+#include "gui/movie/MovieChoices.h"
 
 #include "movie/MovieWriter.h"
 #include "movie/SplitMovieWriter.h"

@@ -11,10 +11,10 @@
 // KADRIX_SPLIT_1GB_BYTES (a positive byte count).
 #pragma once
 
-#include "gui/IPanelEvents.h"
-#include "gui/PanelCombineBase.h"
-#include "gui/PreviewLoader.h"
-#include "gui/PreviewPlayback.h"
+#include "gui/main/IPanelEvents.h"
+#include "gui/movie/PanelCombineBase.h"
+#include "gui/movie/PreviewLoader.h"
+#include "gui/movie/PreviewPlayback.h"
 #include "image/STMutex.h"
 #include "movie/CombineJob.h"
 

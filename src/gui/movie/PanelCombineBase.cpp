@@ -1,7 +1,7 @@
-#include "gui/PanelCombineBase.h"
+#include "gui/movie/PanelCombineBase.h"
 
-#include "gui/AccessibleName.h"
-#include "gui/MovieChoices.h"
+#include "gui/common/AccessibleName.h"
+#include "gui/movie/MovieChoices.h"
 #include "settings/AppPaths.h"
 
 #include <wx/artprov.h>

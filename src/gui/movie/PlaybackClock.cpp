@@ -1,4 +1,4 @@
-#include "gui/PlaybackClock.h"
+#include "gui/movie/PlaybackClock.h"
 
 #include <algorithm>
 #include <limits>

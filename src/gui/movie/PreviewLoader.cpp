@@ -1,4 +1,4 @@
-#include "gui/PreviewLoader.h"
+#include "gui/movie/PreviewLoader.h"
 
 #include "movie/MovieFrameComposer.h"
 

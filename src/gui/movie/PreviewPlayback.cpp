@@ -1,4 +1,4 @@
-#include "gui/PreviewPlayback.h"
+#include "gui/movie/PreviewPlayback.h"
 
 #include "movie/MovieTime.h"
 

@@ -3,7 +3,7 @@
 // turns the answers into enabled controls, the slider and repaints.
 #pragma once
 
-#include "gui/PlaybackClock.h"
+#include "gui/movie/PlaybackClock.h"
 
 #include <wx/string.h>
 

@@ -1,4 +1,4 @@
-#include "gui/CleaningState.h"
+#include "gui/plan/CleaningState.h"
 
 void CleaningState::Start(Clock::time_point now)
 {

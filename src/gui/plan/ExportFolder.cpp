@@ -1,4 +1,4 @@
-#include "gui/ExportFolder.h"
+#include "gui/plan/ExportFolder.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>

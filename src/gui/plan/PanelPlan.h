@@ -3,9 +3,9 @@
 // Its "Update" button runs the firmware update, after which the program closes.
 #pragma once
 
-#include "gui/CleaningState.h"
-#include "gui/IPanelEvents.h"
-#include "gui/PanelPlanBase.h"
+#include "gui/plan/CleaningState.h"
+#include "gui/main/IPanelEvents.h"
+#include "gui/plan/PanelPlanBase.h"
 
 #include <wx/timer.h>
 

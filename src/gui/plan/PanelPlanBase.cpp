@@ -1,7 +1,7 @@
-#include "gui/PanelPlanBase.h"
+#include "gui/plan/PanelPlanBase.h"
 
-#include "gui/AccessibleName.h"
-#include "gui/CaptionedBox.h"
+#include "gui/common/AccessibleName.h"
+#include "gui/common/CaptionedBox.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>

@@ -1,4 +1,4 @@
-#include "gui/PlanNameFilter.h"
+#include "gui/plan/PlanNameFilter.h"
 
 const wxString PlanNameFilter::kExcluded = "\\/:*?\"<>";
 

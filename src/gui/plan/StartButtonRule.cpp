@@ -1,6 +1,6 @@
-#include "gui/StartButtonRule.h"
+#include "gui/plan/StartButtonRule.h"
 
-#include "gui/PlanNameFilter.h"
+#include "gui/plan/PlanNameFilter.h"
 
 #include <wx/filefn.h>
 

@@ -1,7 +1,7 @@
-#include "gui/FirmwareUpdateFlow.h"
+#include "gui/update/FirmwareUpdateFlow.h"
 
 #include "app/LenscoreDelegate.h"
-#include "gui/MainDialog.h"
+#include "gui/main/MainDialog.h"
 #include "update/CheckUpdatePackage.h"
 #include "update/DelegateUpdateDevice.h"
 #include "update/IUpdatePrompt.h"
