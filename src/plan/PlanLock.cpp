@@ -8,9 +8,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
 const char* const PlanLock::kFileName = "plan.lock";
@@ -47,6 +49,15 @@ void WriteOwner(int fd)
         wxLogStatus("PlanLock: the owner could not be noted: %s", std::strerror(errno));
 }
 
+// Without the lock two programs could number frames alike: the work is refused.
+bool Refuse(const wxString& planFolder, const std::string& path, const char* why, wxString& problem)
+{
+    wxLogStatus("PlanLock: %s cannot be locked: %s", wxString::FromUTF8(path), why);
+    problem = wxString::Format(_("The plan in %s cannot be locked (%s: %s), so nothing is done with it."), planFolder,
+                               PlanLock::kFileName, wxString::FromUTF8(why));
+    return false;
+}
+
 }  // namespace
 
 PlanLock::~PlanLock()
@@ -70,23 +81,21 @@ bool PlanLock::Acquire(const wxString& planFolder, wxString& problem)
         m_key = path;
         return true;
     }
-    // Only another holder refuses. A folder where no lock can be made (read-only, a file
-    // system without locks) is left to the work itself, which reports its own failure.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        wxLogStatus("PlanLock: %s cannot be made: %s; going on without it", wxString::FromUTF8(path),
-                    std::strerror(errno));
-        return true;
+    // A link is never followed: the owner's number would be written into whatever it names.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return Refuse(planFolder, path, std::strerror(errno), problem);
+    struct stat file {};
+    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
+        ::close(fd);
+        return Refuse(planFolder, path, "not a plain file", problem);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         const long owner = OwnerOf(fd);
         ::close(fd);
-        if (error != EWOULDBLOCK) {
-            wxLogStatus("PlanLock: %s cannot be locked: %s; going on without it", wxString::FromUTF8(path),
-                        std::strerror(error));
-            return true;
-        }
+        if (error != EWOULDBLOCK)
+            return Refuse(planFolder, path, std::strerror(error), problem);
         problem = wxString::Format("the plan in %s is in use by another capture or combine (process %ld)",
                                    planFolder, owner);
         return false;

@@ -19,8 +19,9 @@ public:
     PlanLock(const PlanLock&) = delete;
     PlanLock& operator=(const PlanLock&) = delete;
 
-    // False, with a message for the user, when another process holds the plan. Where no
-    // lock can be made at all (read-only folder, no locks on the file system) true, unheld.
+    // False, with a message for the user, when another process holds the plan or the lock
+    // cannot be taken at all (a read-only folder, something other than a plain file named
+    // "plan.lock", no locks on the file system): work on a plan never runs unguarded.
     // Holding it already makes this a no-op.
     bool Acquire(const wxString& planFolder, wxString& problem);
     void Release();

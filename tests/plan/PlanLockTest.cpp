@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "plan/PlanLock.h"
 #include "TempDir.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -64,4 +67,44 @@ TEST(PlanLockTest, NoPlanNoLock)
     wxString problem;
     EXPECT_FALSE(lock.Acquire("", problem));
     EXPECT_FALSE(problem.empty());
+}
+
+TEST(PlanLockTest, ALockThatCannotBeTakenRefusesAndTouchesNothing)
+{
+    struct Case {
+        const char* name;
+        void (*prepare)(const TempDir& dir, const TempDir& elsewhere);
+    };
+    const Case cases[] = {
+        {"a folder in its place",
+         [](const TempDir& dir, const TempDir&) { std::filesystem::create_directory(dir.File(PlanLock::kFileName)); }},
+        {"a link to another file",
+         [](const TempDir& dir, const TempDir& elsewhere) {
+             std::filesystem::create_symlink(elsewhere.File("precious"), dir.File(PlanLock::kFileName));
+         }},
+        {"a link to nowhere",
+         [](const TempDir& dir, const TempDir& elsewhere) {
+             std::filesystem::create_symlink(elsewhere.File("missing"), dir.File(PlanLock::kFileName));
+         }},
+        {"a pipe in its place", [](const TempDir& dir, const TempDir&) { ::mkfifo(dir.File(PlanLock::kFileName).c_str(), 0600); }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        TempDir elsewhere;
+        elsewhere.Write("precious", "keep me\n");
+        c.prepare(dir, elsewhere);
+        PlanLock lock;
+        wxString problem;
+        EXPECT_FALSE(lock.Acquire(dir.Text(), problem)) << c.name;
+        EXPECT_FALSE(lock.Held()) << c.name;
+        EXPECT_NE(problem.Find("cannot be locked"), wxNOT_FOUND) << c.name << ": " << problem;
+        EXPECT_EQ("keep me\n", elsewhere.Read("precious")) << c.name;
+        EXPECT_FALSE(FileExists(elsewhere.File("missing"))) << c.name;
+    }
+    // A plan folder that is not there.
+    TempDir dir;
+    PlanLock lock;
+    wxString problem;
+    EXPECT_FALSE(lock.Acquire(dir.File("gone"), problem));
+    EXPECT_FALSE(lock.Held());
 }
