@@ -75,13 +75,16 @@ const IntKey kUserIntKeys[] = {
 
 const char kBrowseDirKey[] = "/Config/BrowseDir";
 
-// A fresh file object on one INI file: UTF-8, local file only. The toolkit's own
-// complaints about unreadable files stay out of the way: a bad file means defaults.
+// A fresh file object on one INI file: UTF-8, local file only, values as they stand (a
+// "$NAME" in a folder name is no environment variable). The toolkit's own complaints
+// about unreadable files stay out of the way: a bad file means defaults.
 std::unique_ptr<wxFileConfig> OpenIni(const wxString& path)
 {
     wxLogNull quiet;
-    return std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, path, wxEmptyString,
-                                          wxCONFIG_USE_LOCAL_FILE, wxConvUTF8);
+    auto ini = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, path, wxEmptyString,
+                                              wxCONFIG_USE_LOCAL_FILE, wxConvUTF8);
+    ini->SetExpandEnvVars(false);
+    return ini;
 }
 
 // Values that are not numbers or do not fit an int take the read default.

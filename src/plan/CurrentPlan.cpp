@@ -54,7 +54,7 @@ long CurrentPlan::FrameNumberOf(const wxString& fileName, const wxString& prefix
         return -1;
     unsigned long n = 0;
     if (digits.length() < static_cast<size_t>(kFrameDigits) || !digits.IsNumber() || !digits.ToULong(&n) ||
-        n >= 0x7FFFFFFF)
+        n >= static_cast<unsigned long>(kFrameCounterLimit))
         return -1;
     return static_cast<long>(n);
 }
@@ -149,10 +149,11 @@ MovieFormat ReadMovieFormat(wxFileConfig& config)
     return format;
 }
 
-int ReadCounter(wxFileConfig& config, const char* key, int limit)
+// A number from 0 to highest; anything else reads as 0.
+int ReadCounter(wxFileConfig& config, const char* key, int highest)
 {
     long value = 0;
-    if (!config.Read(key, &value) || value < 0 || value >= limit)
+    if (!config.Read(key, &value) || value < 0 || value > highest)
         return 0;
     return static_cast<int>(value);
 }
@@ -254,6 +255,7 @@ bool CurrentPlan::WritePlanLocked(bool durable)
         return false;
     wxMemoryInputStream nothing("", 0);
     wxFileConfig config(nothing, wxConvUTF8);
+    config.SetExpandEnvVars(false);
     config.Write("/PlanName", m_planName);
     config.Write("/FrameRate", m_frameRate);
     config.Write("/FrameCounter", m_frameCounter);
@@ -293,6 +295,8 @@ bool CurrentPlan::LoadPlanText(const wxString& path, wxString& problem)
     wxLogNull quiet;  // a damaged file reads as defaults, without a message per line
     wxMemoryInputStream in(text.data(), text.size());
     wxFileConfig config(in, wxConvUTF8);
+    // "$NAME" in a plan name is part of the name, never an environment variable.
+    config.SetExpandEnvVars(false);
     wxString name = config.Read("/PlanName", wxString());
     if (name.empty() && !RecoverPlanName(path, name, problem))
         return false;
@@ -306,8 +310,8 @@ bool CurrentPlan::LoadPlanText(const wxString& path, wxString& problem)
     Global::g_paths.planFile = path;
     m_planName = name;
     m_frameRate = ReadFrameRate(config);
-    m_frameCounter = ReadCounter(config, "/FrameCounter", 0x7FFFFFFF);
-    m_dirCounter = ReadCounter(config, "/DirCounter", kFolderCount);
+    m_frameCounter = ReadCounter(config, "/FrameCounter", kFrameCounterLimit);
+    m_dirCounter = ReadCounter(config, "/DirCounter", kFolderCount - 1);
     m_format = ReadMovieFormat(config);
     m_planSaved = false;
     RaiseCountersLocked();
@@ -464,12 +468,22 @@ bool CurrentPlan::OpenNextCaptureFolder()
 int CurrentPlan::FrameSaved()
 {
     std::lock_guard hold(m_lock);
+    if (m_frameCounter >= kFrameCounterLimit) {
+        wxLogStatus("CurrentPlan: the frame counter is at its limit %d and stays there", m_frameCounter);
+        return -1;
+    }
     ++m_frameCounter;
     if (!WritePlanLocked(false)) {
         wxLogStatus("CurrentPlan: plan file not updated at frame %d", m_frameCounter);
         return -1;
     }
     return m_frameCounter;
+}
+
+bool CurrentPlan::FrameNumberLeft() const
+{
+    std::lock_guard hold(m_lock);
+    return m_frameCounter < kFrameCounterLimit;
 }
 
 wxString CurrentPlan::PlanFolder() const

@@ -8,6 +8,7 @@
 
 #include "plan/MovieFormat.h"
 
+#include <climits>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +22,9 @@ public:
     // Longest plan name whose frame files (name, eight digits, ".jpg", the ".tmp" of a
     // file being written) still fit one file name of 255 bytes.
     static constexpr size_t kMaxPlanNameBytes = 255 - 16;
+    // The frame counter of a plan whose frame numbers are used up: the highest number a
+    // frame file carries is one below it, and the 32-bit counter cannot pass it.
+    static constexpr int kFrameCounterLimit = INT_MAX;
 
     wxString PlanName() const;
     int FrameRate() const;      // 0: 18 frames per second, else 24
@@ -69,8 +73,12 @@ public:
     bool OpenNextCaptureFolder();
     // After a frame file has been written: advances the frame counter and rewrites the
     // plan file (without waiting for the disk), so a crash loses no count. Returns the
-    // new counter, or -1 when the plan file could not be written (the counter still moved).
+    // new counter, or -1 when the plan file could not be written (the counter still moved)
+    // or no frame number was left.
     int FrameSaved();
+    // Whether another frame file can still be numbered (the counter is below its limit);
+    // at the limit FrameSaved changes nothing and returns -1.
+    bool FrameNumberLeft() const;
     // Raises FrameCounter and DirCounter past every "<PlanName>NNNNNNNN.jpg" in the
     // plan's capture folders and past the highest capture folder.
     void RaiseCountersToFiles();

@@ -3,6 +3,7 @@
 
 #include <wx/filename.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -195,6 +196,28 @@ TEST_F(ConfigTest, UserSettingsRoundTrip)
     s = Settings{};
     ASSERT_TRUE(Config::LoadUserSettings());
     ExpectUserFields(saved, s);
+}
+
+TEST_F(ConfigTest, ValuesAreReadAsWrittenWithoutEnvironmentVariables)
+{
+    setenv("KADRIX_CONFIG_WORD", "7", 1);
+    Settings& s = Global::g_settings;
+    s.browseDir = "/films/$HOME/${KADRIX_CONFIG_WORD}/$(HOME)";
+    const Settings saved = s;
+    ASSERT_TRUE(Config::SaveUserSettings());
+    s = Settings{};
+    ASSERT_TRUE(Config::LoadUserSettings());
+    EXPECT_EQ(saved.browseDir, s.browseDir);
+
+    // Files written by hand or by an older version.
+    WriteConfigIni("[Config]\nBrowseDir=/films/$HOME\n[EV]\nCurrent=$KADRIX_CONFIG_WORD\n");
+    ASSERT_TRUE(Config::LoadUserSettings());
+    EXPECT_EQ("/films/$HOME", s.browseDir);
+    EXPECT_EQ(0, s.evCurrent);
+    WriteFsIni("[Debug]\nStuckLimit=$KADRIX_CONFIG_WORD\n");
+    ASSERT_TRUE(Config::LoadFsSettings());
+    EXPECT_EQ(3, s.debugStuckLimit);
+    unsetenv("KADRIX_CONFIG_WORD");
 }
 
 TEST_F(ConfigTest, SaveWritesTheKeysInOrderAndUniformAlwaysZero)

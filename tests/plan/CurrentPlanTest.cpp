@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -428,4 +429,48 @@ TEST_F(PlanTest, MovieFormatIsSavedOnlyWhenNotAvi)
     }
     // An AVI plan's file is what older versions wrote and read.
     EXPECT_EQ(ReadText(planFile), "PlanName=Holiday\nFrameRate=0\nFrameCounter=0\nDirCounter=0\n");
+}
+
+TEST_F(PlanTest, ADollarSignInTheNameIsPartOfTheName)
+{
+    // Words that name environment variables in every spelling the toolkit knows, one of
+    // them a path (its slash would make the name a forbidden one).
+    setenv("KADRIX_PLAN_WORD", "/somewhere/else", 1);
+    setenv("USER", "someone", 0);
+    for (const char* name : {"a$USER", "cost$HOME", "x${HOME}y", "$(KADRIX_PLAN_WORD)", "$KADRIX_PLAN_WORD", "50$"}) {
+        StartPlan(plan, name);
+        plan.SetFrameCounter(5);
+        ASSERT_TRUE(plan.SavePlanFile()) << name;
+        EXPECT_EQ(ReadText(planFile), std::string("PlanName=") + name + "\nFrameRate=0\nFrameCounter=5\nDirCounter=0\n");
+        CurrentPlan loaded;
+        wxString problem;
+        ASSERT_TRUE(loaded.LoadPlanFile(planFile, &problem)) << name << ": " << problem;
+        EXPECT_EQ(loaded.PlanName(), name);
+        EXPECT_EQ(loaded.FrameCounter(), 5) << name;
+    }
+    // A plan file of an older version, which wrote such names as they are.
+    WriteText(planFile, "PlanName=cost$HOME\nFrameRate=1\nFrameCounter=7\nDirCounter=1\n");
+    Touch("ImageData000", "cost$HOME00000006.jpg");
+    ASSERT_TRUE(plan.LoadPlanFile(planFile));
+    EXPECT_EQ(plan.PlanName(), "cost$HOME");
+    EXPECT_EQ(plan.FrameCounter(), 7);
+    unsetenv("KADRIX_PLAN_WORD");
+}
+
+TEST_F(PlanTest, TheFrameCounterStopsAtItsLimitAndReadsBackThere)
+{
+    constexpr int kLimit = CurrentPlan::kFrameCounterLimit;
+    StartPlan(plan);
+    plan.SetFrameCounter(kLimit - 1);
+    EXPECT_TRUE(plan.FrameNumberLeft());
+    EXPECT_EQ(plan.FrameSaved(), kLimit);
+    EXPECT_FALSE(plan.FrameNumberLeft());
+    EXPECT_EQ(plan.FrameSaved(), -1);  // no number left: the counter stays
+    EXPECT_EQ(plan.FrameCounter(), kLimit);
+    EXPECT_NE(ReadText(planFile).find("FrameCounter=" + std::to_string(kLimit) + "\n"), std::string::npos);
+
+    CurrentPlan loaded;
+    ASSERT_TRUE(loaded.LoadPlanFile(planFile));
+    EXPECT_EQ(loaded.FrameCounter(), kLimit);
+    EXPECT_FALSE(loaded.FrameNumberLeft());
 }
