@@ -17,10 +17,10 @@ CaptureDrops CaptureDrops::Since(const CaptureDrops& start) const
 
 std::string CaptureDrops::NothingSavedReason() const
 {
-    char text[200];
+    char text[256];
     std::snprintf(text, sizeof text,
                   "no frame was saved: the hole was not found in %d stills and off position in %d, "
-                  "%d frames lost their first exposure (search resolution %d dpi)",
+                  "%d film frames were lost on their way from the digitizer (search resolution %d dpi)",
                   notFound, offPosition, lostExposures, Global::g_roiSearch.GetSearchDpi());
     return text;
 }

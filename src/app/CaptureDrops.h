@@ -1,5 +1,5 @@
 // What a capture run dropped on its way (stills whose hole was not found or off position,
-// frames whose first exposure never came), counted from the run's start, and the reason a
+// film frames the digitizer lost), counted from the run's start, and the reason a
 // run that saved nothing from a loaded reel gives instead of "end of film".
 #pragma once
 

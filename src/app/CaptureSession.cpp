@@ -74,6 +74,11 @@ CaptureSession::StartResult CaptureSession::Start(int firstExposure, int secondE
 
 CaptureSession::StartResult CaptureSession::StartLocked(int firstExposure, int secondExposure, bool twoExposures)
 {
+    Global::g_plan.RaiseCountersToFiles();
+    if (!Global::g_plan.FrameNumberLeft()) {
+        wxLogError("CaptureSession: the plan's frame counter is at its limit %d", Global::g_plan.FrameCounter());
+        return StartResult::NumbersUsedUp;
+    }
     if (!Global::g_plan.OpenNextCaptureFolder()) {
         wxLogError("CaptureSession: the capture folder could not be created");
         return StartResult::NoCaptureFolder;

@@ -15,7 +15,7 @@
 class CaptureSession {
 public:
     enum class DiskCheck { Enough, Under12, Under5 };
-    enum class StartResult { Started, PlanInUse, NoCaptureFolder, CaptureModeFailed, WorkerFailed };
+    enum class StartResult { Started, PlanInUse, NumbersUsedUp, NoCaptureFolder, CaptureModeFailed, WorkerFailed };
 
     static constexpr double kAskBelowGiB = 12.0;
     static constexpr double kRefuseBelowGiB = 5.0;
@@ -35,7 +35,8 @@ public:
     static bool HasCapturedFrames();
 
     // Locks the plan (PlanInUse, with LockProblem, when another program holds it; the
-    // lock is kept until Finish), opens the next capture folder, empties the preview and
+    // lock is kept until Finish), refuses a plan whose frame numbers are used up
+    // (NumbersUsedUp), opens the next capture folder, empties the preview and
     // the still queue, sends the capture exposures, switches to capture mode and starts the
     // worker. A switch that fails because the digitizer left still starts the worker, which
     // saves the stills already received and ends with kCaptureDeviceLost.

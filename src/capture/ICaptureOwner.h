@@ -12,6 +12,7 @@ enum CaptureEventCode : int {
     kCaptureDeviceLost = -5,   // DeviceLostFlag
     kCaptureDiskLow = -7,      // diskLow
     kCaptureWriteFailed = -8,  // a frame file could not be written; the counter matches the files
+    kCaptureNumbersUsedUp = -9,  // the plan's frame counter reached its limit: no frame file can be numbered
 };
 constexpr int kCaptureEventId = 6000;
 

@@ -7,6 +7,7 @@
 #include "capture/FrameIntake.h"
 #include "settings/Settings.h"
 #include "capture/StatusFlags.h"
+#include "plan/CurrentPlan.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -159,13 +160,14 @@ int QueueCaptureThread::Entry()
             std::this_thread::sleep_for(kIdlePass);
             continue;
         }
+        if (twoExposures)
+            WatchLostFrames();
         if (WatchNoFilm())
             break;
         ProcessStill();
-        if (writeFailed) {
-            code = kCaptureWriteFailed;
+        code = EndCodeAfterStill();
+        if (code != kCaptureEnded)
             break;
-        }
         owner.PostCaptureEvent(services.FrameCounter());
         if (!twoExposures || work.info.ExposureType() == 0) {
             Global::g_intake.display.ReplaceFrom(work);
@@ -174,6 +176,11 @@ int QueueCaptureThread::Entry()
         jammed = RunJamCheck();
         if (jammed)
             owner.SetFilmStuck();
+        // The last number is taken: the run ends now rather than at the next still.
+        if (!NumberLeft()) {
+            code = kCaptureNumbersUsedUp;
+            break;
+        }
         const int limit = owner.FrameLimit();
         if (limit > 0 && services.FrameCounter() >= limit)
             break;
@@ -220,6 +227,38 @@ void QueueCaptureThread::WriteEntryDebugLine(bool jammed)
                                 diskLowSeen ? 1 : 0));
 }
 
+int QueueCaptureThread::EndCodeAfterStill()
+{
+    if (writeFailed)
+        return kCaptureWriteFailed;
+    if (numbersUsedUp)
+        return kCaptureNumbersUsedUp;
+    return kCaptureEnded;
+}
+
+// Before a frame file is written: a counter at its limit would overflow with the next
+// frame, so the run ends instead.
+bool QueueCaptureThread::NumberLeft()
+{
+    if (services.FrameCounter() < CurrentPlan::kFrameCounterLimit)
+        return true;
+    if (!numbersUsedUp)
+        wxLogError("QueueCaptureThread: the plan's frame counter has reached %d; no further frame can be numbered",
+                   services.FrameCounter());
+    numbersUsedUp = true;
+    return false;
+}
+
+void QueueCaptureThread::WatchLostFrames()
+{
+    const FrameInfo& info = work.info;
+    for (int frame : lostFrames.Observe(info.FrameNumber(), info.SensorStatus() != 1)) {
+        Global::g_lostExposures.Increment();
+        wxLogStatus("QueueCaptureThread: film frame %d was lost on its way from the digitizer; no frame file holds it",
+                    frame);
+    }
+}
+
 bool QueueCaptureThread::WatchNoFilm()
 {
     const int sensor = work.info.SensorStatus();
@@ -258,9 +297,8 @@ void QueueCaptureThread::ProcessTwoExposures()
     } else if (type == 0 && frame == rememberedFrame) {
         if (!newFirmware)
             DumpExposure("EVType0", work);
+        lostFrames.PictureTaken();
         SaveFrame(work);
-    } else if (type == 0) {
-        Global::g_lostExposures.Increment();
     }
 }
 
@@ -342,13 +380,15 @@ void QueueCaptureThread::SaveFrame(const StillRecord& record)
         } else if (searchResult == 0) {
             RepeatPreviousPicture();
         }
-        if (writeFailed)
+        if (writeFailed || numbersUsedUp)
             return;
     }
 }
 
 bool QueueCaptureThread::SavePictureAt(const wxRect& crop, const wxImage& source, const StillRecord& record)
 {
+    if (!NumberLeft())
+        return false;
     wxRect area(crop.GetPosition(), geometry.outputSize);
     if (Global::g_settings.debugDisplay != 0)
         area.y += geometry.adjustFrame;
@@ -420,7 +460,7 @@ bool QueueCaptureThread::WriteFrameFile(const wxImage& picture, const wxString& 
 void QueueCaptureThread::RepeatPreviousPicture()
 {
     const int counter = services.FrameCounter();
-    if (counter <= 0)
+    if (counter <= 0 || !NumberLeft())
         return;
     const wxString previous = FrameName(filePrefix, counter - 1);
     const wxString folder = PlanFolder();

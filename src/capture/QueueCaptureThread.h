@@ -9,6 +9,7 @@
 #include "capture/ICaptureServices.h"
 #include "capture/JamWatch.h"
 #include "capture/LockedCounter.h"
+#include "capture/LostFrameWatch.h"
 #include "capture/StillRecord.h"
 
 #include <wx/image.h>
@@ -20,7 +21,7 @@
 namespace Global {
 extern LockedCounter g_failedSearches;       // searches that found nothing
 extern LockedCounter g_offPositionSearches;  // searches that found the hole off position
-extern LockedCounter g_lostExposures;        // stills dropped: their frame's first exposure never came
+extern LockedCounter g_lostExposures;        // film frames the digitizer lost: no frame file holds them
 }
 
 class QueueCaptureThread {
@@ -48,6 +49,9 @@ private:
     void CheckDiskLow();
     void WriteEntryDebugLine(bool jammed);
     bool WatchNoFilm();
+    void WatchLostFrames();
+    bool NumberLeft();
+    int EndCodeAfterStill();
     void ProcessStill();
     void ProcessTwoExposures();
     void SearchAndPlace(const StillRecord& record);
@@ -85,8 +89,10 @@ private:
     bool contrastFlip = false;
     bool diskLowSeen = false;
     bool writeFailed = false;
+    bool numbersUsedUp = false;
     int failedCounterValue = -1;
     int failedRepeats = 0;
     CaptureLogWriter logs;
     JamWatch jam;
+    LostFrameWatch lostFrames;
 };

@@ -16,6 +16,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -436,4 +437,72 @@ TEST_F(QueueCaptureThreadTest, TheWorkerThreadJoinsAndLeavesTheCrashReporter)
     RunWorker();
     EXPECT_EQ(1, services.registrations);
     EXPECT_EQ(1, services.unregistrations);
+}
+
+TEST_F(QueueCaptureThreadTest, TheLastFrameNumberEndsTheRunBeforeTheCounterOverflows)
+{
+    constexpr int kLast = std::numeric_limits<int>::max() - 1;  // the highest number a frame file carries
+    struct Case {
+        const char* name;
+        int onestep;
+        int start;
+        std::deque<int> results;
+    };
+    const Case cases[] = {
+        {"one picture per still", 1, kLast - 1, {}},
+        {"two pictures per still", 0, kLast, {}},
+        {"a repeated picture last", 1, kLast - 1, {2, 0}},
+        {"no number left at all", 1, kLast + 1, {}},
+    };
+    for (const Case& c : cases) {
+        Global::g_settings.debugOnestep = c.onestep;
+        services.counter = c.start;
+        services.results = c.results;
+        owner.events.clear();
+        Global::g_intake.stills.Clear();
+        for (int frame = 1; frame <= 4; ++frame)
+            Queue(0, frame);
+        EXPECT_EQ(kCaptureNumbersUsedUp, RunWorker()) << c.name;
+        EXPECT_EQ(kLast + 1, services.counter) << c.name;
+        const std::vector<int> events = owner.Events();
+        ASSERT_FALSE(events.empty()) << c.name;
+        EXPECT_EQ(kCaptureNumbersUsedUp, events.back()) << c.name;
+        for (size_t i = 0; i + 1 < events.size(); ++i)
+            EXPECT_GE(events[i], 0) << c.name;
+        for (int n = c.start; n <= kLast; ++n)
+            EXPECT_TRUE(FileExists(Frame(n))) << c.name << ": " << n;
+    }
+}
+
+TEST_F(QueueCaptureThreadTest, EachFilmFrameTheDigitizerLostIsCounted)
+{
+    struct Still {
+        int type;
+        int frame;
+        int sensor;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Still> stills;
+        int lost;
+        int saved;
+    };
+    const std::vector<Case> cases = {
+        {"nothing lost", {{1, 1, 0}, {0, 1, 0}, {2, 1, 0}, {1, 2, 0}, {0, 2, 0}, {2, 2, 0}}, 0, 2},
+        {"the picture exposure of frame 2", {{1, 1, 0}, {0, 1, 0}, {2, 1, 0}, {1, 2, 0}, {2, 2, 0}, {1, 3, 0}, {0, 3, 0}, {2, 3, 0}}, 1, 2},
+        {"the first exposure of frame 2", {{1, 1, 0}, {0, 1, 0}, {2, 1, 0}, {0, 2, 0}, {2, 2, 0}, {1, 3, 0}, {0, 3, 0}, {2, 3, 0}}, 1, 2},
+        {"every exposure of frames 2 and 3", {{1, 1, 0}, {0, 1, 0}, {2, 1, 0}, {1, 4, 0}, {0, 4, 0}, {2, 4, 0}}, 2, 2},
+        {"the last frame before the film's end", {{1, 1, 0}, {0, 1, 0}, {2, 1, 0}, {1, 2, 0}, {2, 2, 0}, {1, 2, 1}}, 1, 1},
+        {"a stuck frame exposed again", {{1, 1, 0}, {0, 1, 0}, {2, 1, 0}, {1, 1, 2}, {0, 1, 2}, {2, 1, 2}, {1, 2, 0}, {0, 2, 0}}, 0, 3},
+    };
+    for (const Case& c : cases) {
+        services.counter = 0;
+        Global::g_intake.stills.Clear();
+        for (const Still& s : c.stills)
+            Queue(s.type, s.frame, s.sensor);
+        const int before = Global::g_lostExposures.Get();
+        RunWorker(true);
+        EXPECT_EQ(c.lost, Global::g_lostExposures.Get() - before) << c.name;
+        EXPECT_EQ(c.saved, services.counter) << c.name;
+    }
 }

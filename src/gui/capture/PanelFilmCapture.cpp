@@ -692,6 +692,8 @@ bool PanelFilmCapture::StartCapture()
         RequestSearch();
         if (started == CaptureSession::StartResult::PlanInUse)
             Tell(problem, Global::AppTitle, wxOK | wxICON_EXCLAMATION | wxCENTRE);
+        else if (started == CaptureSession::StartResult::NumbersUsedUp)
+            TellNumbersUsedUp();
         else if (started == CaptureSession::StartResult::NoCaptureFolder)
             Tell(_("The capture folder could not be created."), Global::AppTitle, wxOK | wxICON_EXCLAMATION);
         else if (started == CaptureSession::StartResult::WorkerFailed)
@@ -772,6 +774,9 @@ void PanelFilmCapture::TellEnd(int code)
         Tell(_("A frame file could not be written; the capture was stopped.\nCheck the plan folder and the disk."),
              _("Message"), wxOK | wxICON_EXCLAMATION | wxCENTRE);
         return;
+    case kCaptureNumbersUsedUp:
+        TellNumbersUsedUp();
+        return;
     case kCaptureEnded:
         // A reel that ran to its end without one saved frame is a failure, never "end of film".
         if (!stuckSeen && Global::g_plan.FrameCounter() == counterAtStart) {
@@ -785,6 +790,13 @@ void PanelFilmCapture::TellEnd(int code)
     default:
         return;
     }
+}
+
+void PanelFilmCapture::TellNumbersUsedUp()
+{
+    Tell(_("This plan has used up its frame numbers; no further frame can be captured into it.\nStart a new plan for "
+           "the rest of the film."),
+         Global::AppTitle, wxOK | wxICON_EXCLAMATION | wxCENTRE);
 }
 
 void PanelFilmCapture::OnElapsedTimer(wxTimerEvent&)

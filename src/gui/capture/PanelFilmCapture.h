@@ -116,6 +116,7 @@ private:
     void ReleaseToggle();
     void EndCapture(int code);
     void TellEnd(int code);
+    void TellNumbersUsedUp();
     void LeavePage(int slot);
     void StopAndDrain();
     void Tell(const wxString& text, const wxString& caption, long style);
