@@ -13,7 +13,7 @@ namespace {
 const char kOption[] = "--virtual-digitizer";
 }
 
-bool CliBinding::TakeVirtualDigitizerOption(std::vector<std::string>& args, std::string& error)
+bool CliBinding::TakeVirtualDigitizerOption(std::vector<std::string>& args, std::string& error, int* exitCode)
 {
     for (auto it = args.begin(); it != args.end(); ++it) {
         const std::string& arg = *it;
@@ -27,6 +27,8 @@ bool CliBinding::TakeVirtualDigitizerOption(std::vector<std::string>& args, std:
             scenario.MakeAbsolute();
             if (!scenario.FileExists()) {
                 error = "scenario file not found: " + arg.substr(sizeof(kOption));
+                if (exitCode)
+                    *exitCode = 1;
                 return false;
             }
             value = scenario.GetFullPath().utf8_string();

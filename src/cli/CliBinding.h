@@ -14,8 +14,10 @@ class wxWindow;
 class CliBinding {
 public:
     // Takes "--virtual-digitizer[=SCENARIO]" out of args; false when the scenario file
-    // does not exist. Sets LENSCORE_VIRTUAL_DIGITIZER before the library is loaded.
-    static bool TakeVirtualDigitizerOption(std::vector<std::string>& args, std::string& error);
+    // does not exist (a failure, exit code 1, not a usage error; exitCode receives it).
+    // Sets LENSCORE_VIRTUAL_DIGITIZER before the library is loaded.
+    static bool TakeVirtualDigitizerOption(std::vector<std::string>& args, std::string& error,
+                                           int* exitCode = nullptr);
 
     ~CliBinding();  // unplugs the hooks, closes the graph, releases the library
 

@@ -16,6 +16,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,8 @@ constexpr auto kPoll = std::chrono::milliseconds(100);
 constexpr auto kDiskPoll = std::chrono::seconds(1);
 // A scanner that delivers nothing for this long ends the run instead of hanging.
 constexpr auto kSilenceLimit = std::chrono::seconds(60);
+
+const char kNumbersUsedUp[] = "the plan has used up its frame numbers; start a new plan for the rest of the film";
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -40,16 +43,34 @@ struct CaptureArgs {
     bool continuePlan = false;
 };
 
+// "--plan FOLDER/NAME": the last part, as typed, names the plan, so "", "." and ".." (the
+// current folder or the one above, which the run would take over) name none. A relative
+// path starts at the current folder; "~" and "$" are plain characters of a name.
+bool ParsePlanPath(const std::string& text, CaptureArgs& out, std::string& error)
+{
+    std::string path = text;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::string leaf = path.substr(path.find_last_of('/') + 1);
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+        error = "--plan needs FOLDER/NAME, a folder whose last part is the plan's name, not \"" + text + "\"";
+        return false;
+    }
+    wxFileName folder = wxFileName::DirName(wxString::FromUTF8(path));
+    folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    out.planFolder = folder.GetPath();
+    out.planName = wxString::FromUTF8(leaf);
+    return true;
+}
+
 bool ParseArgs(const std::vector<std::string>& args, CaptureArgs& out, std::string& error)
 {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
         if (arg == "--plan" && hasValue) {
-            wxFileName folder = wxFileName::DirName(wxString::FromUTF8(args[++i]));
-            folder.MakeAbsolute();
-            out.planFolder = folder.GetPath();
-            out.planName = folder.GetDirCount() ? folder.GetDirs().Last() : wxString();
+            if (!ParsePlanPath(args[++i], out, error))
+                return false;
         } else if (arg == "--frames" && hasValue) {
             char* end = nullptr;
             const long n = std::strtol(args[++i].c_str(), &end, 10);
@@ -78,7 +99,9 @@ bool ParseArgs(const std::vector<std::string>& args, CaptureArgs& out, std::stri
 }
 
 // Creates a new plan or loads the existing one; never touches frames already captured.
-bool OpenPlan(const CaptureArgs& args, std::string& error)
+// Returns 0, or the exit code with error: 2 when the command line asks for a new plan
+// where one exists, 1 when the file system fails or holds no plan to continue.
+int OpenPlan(const CaptureArgs& args, std::string& error)
 {
     const wxString planFile = CurrentPlan::PlanFileIn(args.planFolder);
     if (args.continuePlan) {
@@ -86,28 +109,28 @@ bool OpenPlan(const CaptureArgs& args, std::string& error)
         if (!Global::g_plan.LoadPlanFile(planFile, &problem)) {
             error = wxFileName::FileExists(planFile) ? "the plan cannot be continued: " + problem.utf8_string()
                                                      : "no plan to continue at " + planFile.utf8_string();
-            return false;
+            return 1;
         }
-        return true;
+        return 0;
     }
     if (wxFileName::FileExists(planFile) ||
         wxFileName::DirExists(wxFileName(args.planFolder, CurrentPlan::CaptureFolderName(0)).GetFullPath())) {
         error = "a plan already exists at " + args.planFolder.utf8_string() + "; use --continue";
-        return false;
+        return 2;
     }
     if (!wxFileName::DirExists(args.planFolder) && !wxFileName::Mkdir(args.planFolder, 0777, wxPATH_MKDIR_FULL)) {
         error = "the plan folder could not be created: " + args.planFolder.utf8_string();
-        return false;
+        return 1;
     }
     Global::g_plan.ResetPlan();
     Global::g_plan.SetPlanName(args.planName);
     Global::g_paths.planFile = planFile;
     if (!Global::g_plan.SavePlanFile()) {
         error = "the plan file could not be written: " + planFile.utf8_string();
-        return false;
+        return 1;
     }
     Global::g_plan.SetPlanSaved(false);
-    return true;
+    return 0;
 }
 
 struct RunOutcome {
@@ -176,6 +199,8 @@ const char* Reason(const RunOutcome& outcome, bool limitReached, bool& normal)
         return "Insufficient disk space!";
     case kCaptureWriteFailed:
         return "a frame file could not be written";
+    case kCaptureNumbersUsedUp:
+        return kNumbersUsedUp;
     case kCaptureStopped:
         return outcome.silent ? "the digitizer sent no frames" : "interrupted";
     default:
@@ -195,15 +220,16 @@ int RunCapture(const std::vector<std::string>& input)
     std::vector<std::string> args = input;
     std::string error;
     CaptureArgs parsed;
-    if (!CliBinding::TakeVirtualDigitizerOption(args, error) || !ParseArgs(args, parsed, error))
-        return Fail(error, 2);
+    int code = 2;
+    if (!CliBinding::TakeVirtualDigitizerOption(args, error, &code) || !ParseArgs(args, parsed, error))
+        return Fail(error, code);
     // The sink outlives the binding: closing the graph at the end still posts to it.
     CliNotifySink sink;
     CliBinding binding;
     if (!binding.Bind(error))
         return Fail(error);
-    if (!OpenPlan(parsed, error))
-        return Fail(error, 2);
+    if (const int refused = OpenPlan(parsed, error))
+        return Fail(error, refused);
     PlanLock lock;
     wxString lockProblem;
     if (!lock.Acquire(Global::g_plan.PlanFolder(), lockProblem))
@@ -224,14 +250,18 @@ int RunCapture(const std::vector<std::string>& input)
 
     CliCaptureOwner owner;
     const int startCounter = Global::g_plan.FrameCounter();
+    // Counted in 64 bits: near the counter's limit the sum would not fit.
+    const long long limit = static_cast<long long>(startCounter) + parsed.frames;
     if (parsed.frames > 0)
-        owner.SetFrameLimit(startCounter + parsed.frames);
+        owner.SetFrameLimit(static_cast<int>(std::min<long long>(limit, CurrentPlan::kFrameCounterLimit)));
     const Settings& settings = Global::g_settings;
     const int ev = settings.evBw ? 0 : settings.evCurrent;
     CaptureSession session(owner, binding.Services());
     const CaptureSession::StartResult started = session.Start(ev, 0, true);
     if (started == CaptureSession::StartResult::PlanInUse)
         return Fail(session.LockProblem().utf8_string());
+    if (started == CaptureSession::StartResult::NumbersUsedUp)
+        return Fail(kNumbersUsedUp);
     if (started != CaptureSession::StartResult::Started)
         return Fail("capture mode could not be entered");
     const CaptureDrops droppedAtStart = CaptureDrops::Now();
@@ -245,7 +275,7 @@ int RunCapture(const std::vector<std::string>& input)
 
     const int counter = Global::g_plan.FrameCounter();
     bool normal = false;
-    std::string reason = Reason(outcome, parsed.frames > 0 && counter >= startCounter + parsed.frames, normal);
+    std::string reason = Reason(outcome, parsed.frames > 0 && counter >= limit, normal);
     const CaptureDrops dropped = CaptureDrops::Now().Since(droppedAtStart);
     if (normal && counter == startCounter) {
         normal = false;

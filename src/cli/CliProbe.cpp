@@ -49,9 +49,10 @@ int RunProbe(const std::vector<std::string>& input)
 {
     std::vector<std::string> args = input;
     std::string error;
-    if (!CliBinding::TakeVirtualDigitizerOption(args, error) || !args.empty()) {
+    int code = 2;
+    if (!CliBinding::TakeVirtualDigitizerOption(args, error, &code) || !args.empty()) {
         std::fprintf(stderr, "kadrix-cli probe: %s\n", error.empty() ? "unknown argument" : error.c_str());
-        return 2;
+        return code;
     }
     CliBinding binding;
     if (!binding.Bind(error)) {

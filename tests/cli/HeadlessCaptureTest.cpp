@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -60,6 +61,13 @@ protected:
     static ProgramResult Cli(std::vector<std::string> args)
     {
         args.insert(args.begin(), std::string(KADRIX_BUILD_DIR) + "/kadrix-cli");
+        return RunProgram(args);
+    }
+    // kadrix-cli with this test's own data folder, its standard error kept.
+    ProgramResult CliWithData(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), {"env", "-u", "LENSCORE_VIRTUAL_DIGITIZER", "XDG_CONFIG_HOME=" + config.Text(),
+                                   std::string(KADRIX_BUILD_DIR) + "/kadrix-cli"});
         return RunProgram(args);
     }
 
@@ -270,5 +278,133 @@ TEST_F(HeadlessCaptureTest, APlanNameTooLongForItsFrameFilesIsRefusedAtOnce)
     CliProcess cli({"capture", "--plan", folder, "--virtual-digitizer=" + Scenario("")}, config.Path());
     EXPECT_EQ(2, cli.Finish(kRunLimit));
     EXPECT_FALSE(fs::exists(folder));
+}
+
+
+TEST_F(HeadlessCaptureTest, ADollarSignInThePlanNameSurvivesContinuing)
+{
+    // A variable the child inherits: read back with expansion, the name would become "aside".
+    setenv("KADRIX_REEL_WORD", "side", 1);
+    const std::string folder = work.File("films/a$KADRIX_REEL_WORD");
+    const std::string scenario = Scenario("", 400);
+    for (int run = 0; run < 2; ++run) {
+        std::vector<std::string> args = {"capture", "--plan", folder, "--frames", "3", "--virtual-digitizer=" + scenario};
+        if (run == 1)
+            args.push_back("--continue");
+        CliProcess cli(args, config.Path());
+        ASSERT_EQ(0, cli.Finish(kRunLimit)) << "run " << run;
+        EXPECT_EQ("a$KADRIX_REEL_WORD", cli.Value("capturing"));
+    }
+    int frames = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string leaf = entry.path().filename().string();
+        if (leaf.size() > 4 && leaf.compare(leaf.size() - 4, 4, ".jpg") == 0) {
+            EXPECT_EQ(0u, leaf.rfind("a$KADRIX_REEL_WORD", 0)) << leaf;
+            ++frames;
+        }
+    }
+    EXPECT_EQ(6, frames);
+    EXPECT_EQ(0u, ReadWholeFile(folder + "/plan.ini").find("PlanName=a$KADRIX_REEL_WORD\n"));
+    unsetenv("KADRIX_REEL_WORD");
+}
+
+TEST_F(HeadlessCaptureTest, APlanLockThatCannotBeTakenRefusesTheRun)
+{
+    const std::string scenario = Scenario("", 400);
+    ASSERT_EQ(0, Run(scenario, {"--frames", "2"}));
+    fs::remove(PlanFolder() + "/plan.lock");
+    fs::create_directory(PlanFolder() + "/plan.lock");
+    const ProgramResult refused =
+        CliWithData({"capture", "--plan", PlanFolder(), "--continue", "--frames", "2", "--virtual-digitizer=" + scenario});
+    EXPECT_EQ(1, refused.exitCode);
+    EXPECT_NE(std::string::npos, refused.err.find("cannot be locked")) << refused.err;
+    EXPECT_EQ(2u, FrameFiles().size());
+    EXPECT_FALSE(fs::exists(PlanFolder() + "/ImageData001"));
+}
+
+TEST_F(HeadlessCaptureTest, APlanWhoseFrameNumbersRunOutStopsBeforeTheCounterOverflows)
+{
+    const std::string scenario = Scenario("", 40);
+    fs::create_directories(PlanFolder());
+    std::ofstream(PlanFile()) << "PlanName=reel\nFrameRate=0\nFrameCounter=2147483645\nDirCounter=0\n";
+    const ProgramResult run =
+        CliWithData({"capture", "--plan", PlanFolder(), "--continue", "--frames", "5", "--virtual-digitizer=" + scenario});
+    EXPECT_EQ(1, run.exitCode) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("frames\t2147483647\n")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("reason\tthe plan has used up its frame numbers")) << run.out;
+    EXPECT_EQ(std::string::npos, run.out.find("frame\t-")) << run.out;
+    EXPECT_TRUE(fs::exists(PlanFolder() + "/ImageData000/reel2147483645.jpg"));
+    EXPECT_TRUE(fs::exists(PlanFolder() + "/ImageData000/reel2147483646.jpg"));
+    EXPECT_NE(std::string::npos, ReadWholeFile(PlanFile()).find("FrameCounter=2147483647\n"));
+
+    // A plan without a number left is refused before the film moves.
+    const ProgramResult full =
+        CliWithData({"capture", "--plan", PlanFolder(), "--continue", "--virtual-digitizer=" + scenario});
+    EXPECT_EQ(1, full.exitCode);
+    EXPECT_NE(std::string::npos, full.err.find("used up its frame numbers")) << full.err;
+    EXPECT_FALSE(fs::exists(PlanFolder() + "/ImageData001"));
+    EXPECT_NE(std::string::npos, ReadWholeFile(PlanFile()).find("FrameCounter=2147483647\n"));
+}
+
+TEST_F(HeadlessCaptureTest, APlanPathThatNamesNoPlanIsRefused)
+{
+    const std::string scenario = Scenario("", 4);
+    fs::create_directories(work.File("films/reel"));
+    const fs::path before = fs::current_path();
+    fs::current_path(work.File("films/reel"));
+    for (const std::string& plan :
+         {std::string(), std::string("."), std::string(".."), std::string("reel2/.."), work.File("films/reel/.."),
+          work.File("films/reel/../"), std::string("/")}) {
+        const ProgramResult run = CliWithData({"capture", "--plan", plan, "--virtual-digitizer=" + scenario});
+        EXPECT_EQ(2, run.exitCode) << "'" << plan << "'";
+        EXPECT_NE(std::string::npos, run.err.find("--plan")) << run.err;
+    }
+    fs::current_path(before);
+    for (const auto& entry : fs::recursive_directory_iterator(work.Path())) {
+        const std::string leaf = entry.path().filename().string();
+        EXPECT_NE("plan.ini", leaf) << entry.path();
+        EXPECT_NE(0u, leaf.rfind("ImageData", 0)) << entry.path();
+    }
+}
+
+TEST_F(HeadlessCaptureTest, AFilmFrameTheDigitizerLostIsReported)
+{
+    const ProgramResult run = CliWithData({"capture", "--plan", PlanFolder(), "--virtual-digitizer=" + Scenario("lost=5:0", 12)});
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("lost_exposures\t1\n")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("frames\t11\n")) << run.out;
+    EXPECT_NE(std::string::npos, run.err.find("film frame 5 was lost")) << run.err;
+}
+
+TEST_F(HeadlessCaptureTest, FileSystemFailuresExitWithOneAndUsageErrorsWithTwo)
+{
+    const std::string scenario = Scenario("", 4);
+    const std::string digitizer = "--virtual-digitizer=" + scenario;
+    work.Write("afile", "x");
+    work.Write("damaged/plan.ini", "PlanName=a/b\nFrameCounter=3\n");
+    fs::create_directories(work.File("unwritable/plan.ini.tmp"));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"scenario file missing", {"capture", "--plan", PlanFolder(), "--virtual-digitizer=" + work.File("none.ini")}, 1},
+        {"probe: scenario file missing", {"probe", "--virtual-digitizer=" + work.File("none.ini")}, 1},
+        {"plan folder cannot be made", {"capture", "--plan", work.File("afile/reel"), digitizer}, 1},
+        {"plan file cannot be written", {"capture", "--plan", work.File("unwritable"), digitizer}, 1},
+        {"plan file cannot be read", {"capture", "--plan", work.File("damaged"), "--continue", digitizer}, 1},
+        {"no plan to continue", {"capture", "--plan", work.File("nothing"), "--continue", digitizer}, 1},
+        {"unknown argument", {"capture", "--plan", PlanFolder(), "--fast", digitizer}, 2},
+        {"no plan named", {"capture", digitizer}, 2},
+        {"frames not a number", {"capture", "--plan", PlanFolder(), "--frames", "x", digitizer}, 2},
+        {"probe: unknown argument", {"probe", "--all", digitizer}, 2},
+        {"no command", {"nothing"}, 2},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult run = CliWithData(c.args);
+        EXPECT_EQ(c.code, run.exitCode) << c.name << ": " << run.err;
+    }
+    EXPECT_FALSE(fs::exists(PlanFolder()));
 }
 }
