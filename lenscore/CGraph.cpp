@@ -127,6 +127,9 @@ bool CGraph::RecordRequest(const LenscoreNotifyTarget* notify, FrameCallback cal
     frameCallback = callback;
     propertyCache = cache;
     deviceIndex = index;
+    // A new graph opens a device that is there: one that refused update mode, or one back
+    // from it, streams again.
+    CSampleGrabberCB::SetDropAllFrames(false);
     attempts = wantedAttempts > 1 ? wantedAttempts : 1;
     LenscoreGlobals::SetDeviceKind(record.kind);
     bool inside = sizeIndex >= 0 && sizeIndex < static_cast<int32_t>(record.sizes.size());

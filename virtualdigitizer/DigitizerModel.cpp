@@ -345,6 +345,10 @@ HRESULT DigitizerModel::PutPanTilt(int32_t pan, int32_t tilt)
     if (pan == 0) {
         m_answerCode = tilt;
         m_answerValue = ReadLocked(tilt);
+    } else if (pan == kCodeUpdateMode && tilt == 1 && m_updateRefusals < m_scenario.updateRefusals) {
+        // A device that stalls the request stays as it is.
+        ++m_updateRefusals;
+        return E_FAIL;
     } else {
         WriteLocked(pan, tilt);
     }
@@ -508,7 +512,8 @@ void DigitizerModel::EnterUpdateModeLocked()
         if (version > 0)
             m_firmware = version;
         m_updating = false;
-        PlugInLocked();
+        if (!m_scenario.updateStays)
+            PlugInLocked();
     });
     if (!mounted) {
         // No drive to offer: the loader gives up and the device comes straight back.

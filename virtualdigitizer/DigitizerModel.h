@@ -171,6 +171,7 @@ private:
     int m_cleaningMs = 0;
     bool m_powerPressed = false;
     bool m_updating = false;
+    int m_updateRefusals = 0;  // scenario refusals of update mode used
     bool m_unplugFired = false, m_powerFired = false;  // scenario triggers used
     bool m_calibrationUnplugFired = false;
     bool m_fireRemoval = false, m_fireArrival = false;  // raised, to fire after the lock

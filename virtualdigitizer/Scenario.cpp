@@ -98,6 +98,10 @@ void ApplyFaults(Scenario& s, const std::string& key, const std::string& value)
         });
     else if (key == "calibration_unplug")
         ReadInt(value, &s.calibrationUnplug, 0, 0xFFFF);
+    else if (key == "update_refuse")
+        ReadInt(value, &s.updateRefusals, 0, 1 << 20);
+    else if (key == "update_stay")
+        ReadInt(value, &s.updateStays, 0, 1);
     else if (key == "calibration")
         ForEachItem(value, [&](const std::string& item) {
             int64_t code = 0, result = 0;

@@ -34,6 +34,8 @@ struct Scenario {
     int powerAt = -1;
     std::map<int32_t, int32_t> calibration;  // command code : result code
     int32_t calibrationUnplug = 0;           // unplugs when this calibration command starts (once)
+    int updateRefusals = 0;                  // the first N requests for update mode are refused
+    bool updateStays = false;                // after taking a package it stays away until plugged in
     // [trace]
     std::string traceFile;
     // [drive] folder of the virtual drive in update mode (empty: VirtualDrive's default)

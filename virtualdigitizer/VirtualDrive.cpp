@@ -212,7 +212,7 @@ int32_t VirtualDrive::PackageVersion(const std::string& tarPath)
             name = std::string(header + 345, strnlen(header + 345, 155)) + "/" + name;
         uint64_t size = ParseOctal(header + 124, 12);
         bool regular = header[156] == '0' || header[156] == '\0';
-        if (regular && name.size() >= 6 && name.compare(name.size() - 6, 6, "KX.ver") == 0 && size < 65536) {
+        if (regular && name.size() >= 6 && name.compare(name.size() - 6, 6, "KX.ver") == 0 && size <= 65536) {
             std::string text(size_t(size), '\0');
             file.read(text.data(), std::streamsize(size));
             return file ? VersionFromIni(text) : -1;

@@ -102,44 +102,31 @@ bool ParseArgs(const std::vector<std::string>& args, UpdateArgs& out, std::strin
     return error.empty();
 }
 
-void PrintFirmware(const char* when)
+void PrintFirmware(const char* when, int firmware)
 {
-    Print(wxString::Format("firmware %s\t%s", when,
-                           FirmwareVersion::FromDevice(Global::g_camera.GetFirmwareVersion()).Text()));
+    Print(wxString::Format("firmware %s\t%s", when, FirmwareVersion::FromDevice(firmware).Text()));
 }
 
-// The scanner is back: a new graph reads what it says about itself now.
-void PrintFirmwareAfter(CliBinding& binding)
-{
-    Global::g_camera.CloseGraphAndWait();
-    if (binding.StartPreview(nullptr, nullptr))
-        PrintFirmware("after");
-    else
-        std::fprintf(stderr, "kadrix-cli update: the scanner can not be reached after the update\n");
-}
-
-int Update(CliBinding& binding, const UpdateArgs& args)
+int Update(const UpdateArgs& args)
 {
     const wxString package(args.package.c_str(), *wxConvFileName);
     const bool plus = Global::g_camera.IsPlusModel() != 0;
     TerminalPrompt prompt(args.yes);
-    if (!CheckUpdatePackage(package, Global::g_camera.GetFirmwareVersion(), plus, prompt))
+    FirmwareVersion offered;
+    if (!CheckUpdatePackage(package, Global::g_camera.GetFirmwareVersion(), plus, prompt, &offered))
         return 1;
     DelegateUpdateDevice device;
     TerminalProgress progress;
     UpdateSession session(device, progress);
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
-    const UpdateSession::Outcome outcome = session.Run(args.package);
+    const UpdateSession::Outcome outcome = session.Run(args.package, offered);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
-    if (outcome.result == UpdateSession::Result::NotStarted) {
-        std::fprintf(stderr, "kadrix-cli update: the scanner did not enter update mode\n");
-        return 1;
-    }
     Print(UpdateSession::ResultText(outcome, plus));
-    if (outcome.result == UpdateSession::Result::Succeeded || (!outcome.reconnectTimedOut && !outcome.aborted))
-        PrintFirmwareAfter(binding);
+    // What the scanner says about itself once back, whatever the result.
+    if (outcome.firmwareAfter >= 0)
+        PrintFirmware("after", outcome.firmwareAfter);
     return outcome.result == UpdateSession::Result::Succeeded ? 0 : 1;
 }
 
@@ -161,8 +148,8 @@ int RunUpdate(const std::vector<std::string>& input)
         std::fprintf(stderr, "kadrix-cli update: can not connect with the digitizer\n");
         return 1;
     }
-    PrintFirmware("before");
-    return Update(binding, update);
+    PrintFirmware("before", Global::g_camera.GetFirmwareVersion());
+    return Update(update);
 }
 
 const CliCommand command("update", "update PACKAGE [--yes] [--virtual-digitizer[=SCENARIO]]", &RunUpdate);

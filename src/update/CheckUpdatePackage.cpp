@@ -18,6 +18,9 @@ wxString RefusalOf(const UpdatePackage& package)
     case UpdatePackage::Status::Missing: return _("The update file cannot be read.");
     case UpdatePackage::Status::NotRegularFile: return _("The update file is not a regular file.");
     case UpdatePackage::Status::Empty: return _("The update file is empty.");
+    case UpdatePackage::Status::Damaged: return _("The update file is damaged or incomplete.");
+    case UpdatePackage::Status::SignatureTooLarge:
+        return _("The update file's version entry \"KX.ver\" is too large (more than 64 KiB).");
     case UpdatePackage::Status::NoSignature: break;
     }
     return _("Update signature is missing.");
@@ -34,7 +37,8 @@ bool AskNotNewer(const wxString& version, const FirmwareVersion& current, bool p
 
 }  // namespace
 
-bool CheckUpdatePackage(const wxString& path, int firmware, bool plusModel, IUpdatePrompt& prompt)
+bool CheckUpdatePackage(const wxString& path, int firmware, bool plusModel, IUpdatePrompt& prompt,
+                        FirmwareVersion* accepted)
 {
     const UpdatePackage package = UpdatePackage::Read(path);
     if (const wxString refusal = RefusalOf(package); !refusal.empty()) {
@@ -52,7 +56,9 @@ bool CheckUpdatePackage(const wxString& path, int firmware, bool plusModel, IUpd
         return false;
     }
     const FirmwareVersion current = FirmwareVersion::FromDevice(firmware);
-    if (current.Value() < offered.Value())
-        return true;
-    return AskNotNewer(version, current, plusModel, prompt);
+    if (current.Value() >= offered.Value() && !AskNotNewer(version, current, plusModel, prompt))
+        return false;
+    if (accepted)
+        *accepted = offered;
+    return true;
 }

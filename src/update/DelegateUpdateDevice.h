@@ -7,4 +7,5 @@ class DelegateUpdateDevice : public IUpdateDevice {
 public:
     bool EnterUpdateMode() override;
     bool RedetectDevice() override;
+    bool ReadFirmwareVersion(int& version) override;
 };

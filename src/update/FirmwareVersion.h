@@ -20,6 +20,7 @@ public:
     wxString Text() const;  // "%d.%.03d"
     int Major() const { return m_major; }
     int Minor() const { return m_minor; }
+    bool operator==(const FirmwareVersion& other) const = default;
 
 private:
     FirmwareVersion(int major, int minor) : m_major(major), m_minor(minor) {}

@@ -8,21 +8,29 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace {
 
 constexpr const char* kSignatureSuffix = "KX.ver";
-// The version entry is a few lines; more than this is not read.
-constexpr size_t kSignatureLimit = 64 * 1024;
+constexpr size_t kChunk = 64 * 1024;
 
-std::vector<char> ReadEntry(wxInputStream& entry)
+// Reads the entry to its end, keeping the bytes in kept when given; the bytes read.
+uint64_t ReadToEnd(wxInputStream& entry, std::vector<char>* kept)
 {
-    std::vector<char> bytes(kSignatureLimit);
-    entry.Read(bytes.data(), bytes.size());
-    bytes.resize(entry.LastRead());
-    return bytes;
+    std::vector<char> chunk(kChunk);
+    uint64_t total = 0;
+    for (;;) {
+        entry.Read(chunk.data(), chunk.size());
+        const size_t got = entry.LastRead();
+        if (got == 0)
+            return total;
+        if (kept)
+            kept->insert(kept->end(), chunk.data(), chunk.data() + got);
+        total += got;
+    }
 }
 
 }  // namespace
@@ -42,31 +50,52 @@ UpdatePackage UpdatePackage::Read(const wxString& path)
         package.status = Status::Empty;
         return package;
     }
-    package.status = package.ReadSignature(path) ? Status::Ok : Status::NoSignature;
+    package.ReadArchive(path);
     return package;
 }
 
-bool UpdatePackage::ReadSignature(const wxString& path)
+void UpdatePackage::ReadArchive(const wxString& path)
 {
     // A file that is no tar archive is told as such, not as the toolkit's read errors.
     wxLogNull quiet;
     wxFFileInputStream file(path);
     if (!file.IsOk()) {
         status = Status::Missing;
-        return false;
+        return;
     }
     // Entry names are decoded with the system's own encoding.
     wxTarInputStream tar(file, wxConvLocal);
-    for (std::unique_ptr<wxTarEntry> entry(tar.GetNextEntry()); entry; entry.reset(tar.GetNextEntry())) {
-        if (entry->IsDir() || !entry->GetInternalName().EndsWith(kSignatureSuffix))
-            continue;
-        const std::vector<char> bytes = ReadEntry(tar);
-        wxMemoryInputStream text(bytes.data(), bytes.size());
-        wxFileConfig ini(text);  // byte-order mark, else UTF-8, else the fallback encoding
-        ini.SetExpandEnvVars(false);
-        modelName = ini.Read("/MODELNAME", wxString());
-        version = ini.Read("/VERSION", wxString());
-        return true;
+    bool found = false;
+    bool tooLarge = false;
+    bool whole = true;
+    for (std::unique_ptr<wxTarEntry> entry(tar.GetNextEntry()); entry && whole; entry.reset(tar.GetNextEntry())) {
+        const bool signature = !found && !entry->IsDir() && entry->GetInternalName().EndsWith(kSignatureSuffix);
+        const uint64_t size = static_cast<uint64_t>(std::max<wxFileOffset>(entry->GetSize(), 0));
+        std::vector<char> bytes;
+        if (signature) {
+            found = true;
+            tooLarge = size > kSignatureLimit;
+        }
+        whole = ReadToEnd(tar, signature && !tooLarge ? &bytes : nullptr) == size;
+        if (signature && whole && !tooLarge)
+            ReadKeys(bytes);
     }
-    return false;
+    // Only the archive's end marker ends the walk cleanly: an archive cut after its last
+    // whole entry reads as an error too.
+    whole = whole && tar.GetLastError() == wxSTREAM_EOF;
+    if (!found)
+        status = Status::NoSignature;
+    else if (!whole)
+        status = Status::Damaged;
+    else
+        status = tooLarge ? Status::SignatureTooLarge : Status::Ok;
+}
+
+void UpdatePackage::ReadKeys(const std::vector<char>& signature)
+{
+    wxMemoryInputStream text(signature.data(), signature.size());
+    wxFileConfig ini(text);  // byte-order mark, else UTF-8, else the fallback encoding
+    ini.SetExpandEnvVars(false);
+    modelName = ini.Read("/MODELNAME", wxString());
+    version = ini.Read("/VERSION", wxString());
 }

@@ -27,9 +27,10 @@ UpdateSession::UpdateSession(IUpdateDevice& device, IUpdateProgress& progress)
 {
 }
 
-UpdateSession::Outcome UpdateSession::Run(const std::string& packagePath)
+UpdateSession::Outcome UpdateSession::Run(const std::string& packagePath, const FirmwareVersion& expected)
 {
     Outcome outcome;
+    outcome.expected = expected;
     if (!m_device.EnterUpdateMode()) {
         wxLogStatus("UpdateSession: the scanner did not enter update mode");
         return outcome;
@@ -49,10 +50,20 @@ UpdateSession::Outcome UpdateSession::Run(const std::string& packagePath)
     m_progress.Close();
     outcome.driveServed = worker.Finished();
     outcome.copy = worker.LastResult();
-    const bool succeeded = worker.CopySucceeded() && !outcome.reconnectTimedOut;
-    outcome.result = succeeded ? Result::Succeeded : Result::Failed;
+    outcome.result = Decide(outcome, worker.CopySucceeded());
     Log(outcome);
     return outcome;
+}
+
+UpdateSession::Result UpdateSession::Decide(const Outcome& outcome, bool delivered)
+{
+    if (!delivered)
+        return Result::Failed;
+    if (outcome.firmwareAfter < 0)
+        return Result::NotReconnected;
+    // The loader takes a package it cannot read and restarts with the old firmware.
+    return FirmwareVersion::FromDevice(outcome.firmwareAfter) == outcome.expected ? Result::Succeeded
+                                                                                : Result::NotInstalled;
 }
 
 void UpdateSession::CopyPhase(const UpdateThread& worker, Outcome& outcome)
@@ -85,6 +96,8 @@ void UpdateSession::ReconnectPhase(Outcome& outcome)
         }
         if (m_device.RedetectDevice()) {
             Pause(m_timings.reconnectSettle);
+            if (int version = 0; m_device.ReadFirmwareVersion(version))
+                outcome.firmwareAfter = version;
             return;
         }
         if (m_clock->Now() - start >= m_timings.reconnectLimit) {
@@ -114,27 +127,48 @@ wxString UpdateSession::FailureDetail(const Outcome& outcome)
         return PackageCopier::Describe(outcome.copy);
     if (!outcome.driveServed)
         return outcome.aborted ? _("The update was aborted.") : _("The scanner's drive did not appear.");
-    if (outcome.reconnectTimedOut)
-        return _("The scanner did not come back after the update.");
     return wxString();
 }
 
 wxString UpdateSession::ResultText(const Outcome& outcome, bool plusModel)
 {
-    if (outcome.result == Result::Succeeded) {
+    switch (outcome.result) {
+    case Result::NotStarted: return _("The digitizer did not enter update mode. Nothing was changed.");
+    case Result::Succeeded:
         return plusModel ? _("Firmware upgrade has succeeded, please restart the scanner by double-pressing the power "
                              "button and click \"OK\" to close the Lumivue KX+ program.")
                          : _("Firmware upgrade has succeeded, please restart the scanner by double-pressing the power "
                              "button and click \"OK\" to close the Lumivue KX program.");
+    case Result::NotReconnected:
+        return _("The update package was delivered to the digitizer, but the digitizer has not reconnected.\n"
+                 "Unplug the digitizer and plug it in again.");
+    case Result::NotInstalled:
+        return wxString::Format(_("The update package was delivered to the digitizer, but the digitizer came back "
+                                  "with firmware %s instead of %s: the new firmware was not installed."),
+                                FirmwareVersion::FromDevice(outcome.firmwareAfter).Text(), outcome.expected.Text());
+    case Result::Failed: break;
     }
     const wxString detail = FailureDetail(outcome);
     return detail.empty() ? _("Update failed.") : _("Update failed.") + "\n\n" + detail;
 }
 
+const char* UpdateSession::ResultName(Result result)
+{
+    switch (result) {
+    case Result::NotStarted: return "not started";
+    case Result::Succeeded: return "succeeded";
+    case Result::Failed: return "failed";
+    case Result::NotReconnected: return "delivered, not reconnected";
+    case Result::NotInstalled: return "delivered, not installed";
+    }
+    return "";
+}
+
 void UpdateSession::Log(const Outcome& outcome)
 {
-    wxLogStatus("UpdateSession: %s (worker %d, drive %d, aborted %d, reconnect timed out %d, copy failure %d, errno %d)",
-                outcome.result == Result::Succeeded ? "succeeded" : "failed", outcome.workerStarted,
-                outcome.driveServed, outcome.aborted, outcome.reconnectTimedOut, static_cast<int>(outcome.copy.failure),
-                outcome.copy.error);
+    wxLogStatus("UpdateSession: %s (worker %d, drive %d, aborted %d, reconnect timed out %d, copy failure %d, errno %d, "
+                "firmware after %#x, expected %s)",
+                ResultName(outcome.result), outcome.workerStarted, outcome.driveServed, outcome.aborted,
+                outcome.reconnectTimedOut, static_cast<int>(outcome.copy.failure), outcome.copy.error,
+                outcome.firmwareAfter, outcome.expected.Text());
 }

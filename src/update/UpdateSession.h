@@ -1,11 +1,13 @@
 // One firmware update once the package has been accepted: the scanner is sent into update
 // mode, the worker puts the package onto its drive (copy phase, at most six minutes), then
-// the run waits for the scanner to come back as a camera (reconnect phase, bounded too),
-// and the worker is stopped and waited for. The person can abort either phase. Runs on
+// the run waits for the scanner to come back as a camera (reconnect phase, bounded too)
+// and reads the firmware it reports, and the worker is stopped and waited for. Only a
+// scanner back with the package's version is a success. The person can abort either phase. Runs on
 // the user-interface thread and keeps the progress alive; never blocks it for more than
 // one short slice.
 #pragma once
 
+#include "update/FirmwareVersion.h"
 #include "update/IUpdateDevice.h"
 #include "update/IUpdateProgress.h"
 #include "update/PackageCopier.h"
@@ -37,13 +39,21 @@ public:
         virtual void Sleep(Ms duration) = 0;
     };
 
-    enum class Result { NotStarted, Succeeded, Failed };
+    enum class Result {
+        NotStarted,      // the scanner refused update mode; nothing changed
+        Succeeded,       // back with the package's version
+        Failed,          // the package did not reach the scanner's drive
+        NotReconnected,  // delivered, but the scanner is not back (or does not answer)
+        NotInstalled,    // delivered, but the scanner is back with another version
+    };
     struct Outcome {
         Result result = Result::NotStarted;
         bool workerStarted = false;
         bool driveServed = false;  // the worker found a drive and handled it
         bool aborted = false;
         bool reconnectTimedOut = false;
+        int firmwareAfter = -1;    // what the scanner reports once back; -1 when unknown
+        FirmwareVersion expected;  // the package's version
         PackageCopier::Result copy;
     };
 
@@ -55,10 +65,11 @@ public:
     void SetFreeSpace(PackageCopier::FreeSpace freeSpace) { m_freeSpace = std::move(freeSpace); }
 
     // NotStarted when the scanner refused update mode; the program goes on. Otherwise the
-    // scanner has left, and the program ends after telling the result.
-    Outcome Run(const std::string& packagePath);
+    // scanner has left, and the program ends after telling the result. expected: the
+    // package's version, which the scanner must report once back.
+    Outcome Run(const std::string& packagePath, const FirmwareVersion& expected);
 
-    // The message after a run that entered update mode (translated; user-interface thread).
+    // The message after a run (translated; user-interface thread).
     static wxString ResultText(const Outcome& outcome, bool plusModel);
 
 private:
@@ -66,7 +77,9 @@ private:
     void ReconnectPhase(Outcome& outcome);
     // Waits, handling events in slices; false when the person aborted meanwhile.
     bool Pause(Ms duration);
+    static Result Decide(const Outcome& outcome, bool delivered);
     static wxString FailureDetail(const Outcome& outcome);
+    static const char* ResultName(Result result);
     static void Log(const Outcome& outcome);
 
     IUpdateDevice& m_device;

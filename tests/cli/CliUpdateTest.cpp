@@ -21,6 +21,7 @@ struct UpdateCase {
     int exitCode;
     const char* said;         // a line the run prints
     const char* after;        // the version printed after the update, empty: none
+    const char* faults = "";  // the virtual digitizer's [faults]
 };
 
 void PrintTo(const UpdateCase& c, std::ostream* out)
@@ -33,6 +34,17 @@ const char kSucceeded[] = "Firmware upgrade has succeeded, please restart the sc
 const char kSucceededPlus[] = "Firmware upgrade has succeeded, please restart the scanner by double-pressing the "
                               "power button and click \"OK\" to close the Lumivue KX+ program.";
 
+std::string CutPackage()
+{
+    const std::string whole = TarArchive(UpdatePackageEntries("V2.010"));
+    return whole.substr(0, whole.size() - 2048);
+}
+
+std::string LargeVersionEntry()
+{
+    return TarArchive({{"firmware/KX.ver", "MODELNAME=KADRIX\nVERSION=V2.010\n" + std::string(70000, '#') + "\n"}});
+}
+
 const UpdateCase kCases[] = {
     {"Newer", TarArchive(UpdatePackageEntries("V2.010")), false, false, 0, kSucceeded, "2.010"},
     {"OlderWithYesOnPlusModel", TarArchive(UpdatePackageEntries("2.1")), true, true, 0, kSucceededPlus, "2.001"},
@@ -41,6 +53,16 @@ const UpdateCase kCases[] = {
     {"WrongModel", TarArchive(UpdatePackageEntries("V9.000", "KADRIX+")), false, true, 1, "Invalid model name: KADRIX+",
      ""},
     {"NoPackage", std::string(4000, 'x'), false, true, 1, "Update signature is missing.", ""},
+    {"CutArchive", CutPackage(), false, false, 1, "The update file is damaged or incomplete.", ""},
+    {"VersionEntryOver64KiB", LargeVersionEntry(), false, false, 1,
+     "The update file's version entry \"KX.ver\" is too large (more than 64 KiB).", ""},
+    {"RefusedUpdateMode", TarArchive(UpdatePackageEntries("V2.010")), false, false, 1,
+     "The digitizer did not enter update mode. Nothing was changed.", "", "update_refuse=1"},
+    // The loader reads the version text as it stands and finds none: the old firmware stays.
+    {"LoaderFindsNoVersion", TarArchive(UpdatePackageEntries("\"2.010\"")), false, false, 1,
+     "The update package was delivered to the digitizer, but the digitizer came back with firmware 2.003 instead of "
+     "2.010: the new firmware was not installed.",
+     "2.003"},
 };
 
 class CliUpdateTest : public testing::TestWithParam<UpdateCase> {
@@ -49,7 +71,8 @@ protected:
     {
         work.Write("package.tar", c.package);
         work.Write("scenario.ini", std::string("[device]\nkind=6\nfirmware=0x2003\nplus=") + (c.plus ? "1" : "0") +
-                                       "\n[timing]\nrate=fast\n[drive]\nfolder=" + work.File("drive") + "\n");
+                                       "\n[timing]\nrate=fast\n[drive]\nfolder=" + work.File("drive") +
+                                       "\n[faults]\n" + c.faults + "\n");
         std::vector<std::string> argv = {"env", "XDG_CONFIG_HOME=" + work.File("config"), KADRIX_BUILD_DIR "/kadrix-cli",
                                          "update", work.File("package.tar"),
                                          "--virtual-digitizer=" + work.File("scenario.ini")};

@@ -245,8 +245,14 @@ class MainWindowTest(kg.ProgramTestCase):
         package = os.path.join(self.make_dir("packages"), "kx-2.010.tar")
         write_update_package(package, "V2.010")
         app = self.run_kadrix(scenario={"device": {"kind": 6, "firmware": "0x2003"}, "timing": {"rate": "fast"},
-                                        "drive": {"folder": drive}})
+                                        "drive": {"folder": drive}, "faults": {"update_refuse": 1}})
         page = self.plan_page(app)
+        # The first request for update mode is refused: the person is told, the program goes on.
+        app.click_node(page["update"])
+        app.choose_file("Choose file to update", package)
+        app.answer("OK", contains="did not enter update mode. Nothing was changed.")
+        self.assertEqual([], os.listdir(drive), "the digitizer never became a drive")
+        app.wait_enabled(page["update"])
         app.click_node(page["update"])
         app.choose_file("Choose file to update", package)
         texts = app.answer("OK", contains="Firmware upgrade has succeeded", timeout=120)

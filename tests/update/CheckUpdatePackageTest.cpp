@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 
@@ -49,6 +50,24 @@ std::string FarDown()
     return TarArchive(entries);
 }
 
+// A version entry of the given size: the keys first, then comment lines.
+std::string VersionEntryOf(size_t size)
+{
+    std::string text = "MODELNAME=KADRIX\nVERSION=V2.004\n";
+    while (text.size() < size)
+        text += std::string(std::min<size_t>(size - text.size(), 80) - 1, ';') + "\n";
+    return text;
+}
+
+// The package cut after this many bytes of its second entry's data.
+std::string Cut(size_t keep)
+{
+    const std::string whole = Package("V2.004");
+    return whole.substr(0, 512 + 512 + 512 + keep);
+}
+
+const char kDamaged[] = "The update file is damaged or incomplete.";
+
 const PackageCase kCases[] = {
     {"NewerWithFolderInFront", Package("V2.004"), k2003, false, false, true, "", false, ""},
     {"NewerWithoutV", Package("2.010"), k2003, false, false, true, "", false, ""},
@@ -73,6 +92,20 @@ const PackageCase kCases[] = {
     {"NotATar", std::string("PK\x03\x04 this is a zip, not a tar") + std::string(2000, 'x'), k2003, false, true, false,
      "Update signature is missing.", false, "Message"},
     {"EmptyFile", "", k2003, false, true, false, "The update file is empty.", false, "Message"},
+    // The whole archive is read: a cut or broken one never reaches the scanner.
+    {"CutInsideTheFirmware", Cut(1000), k2003, false, true, false, kDamaged, false, "Message"},
+    {"CutAtTheEndOfTheFirmware", Cut(3072), k2003, false, true, false, kDamaged, false, "Message"},
+    {"BrokenHeaderAfterTheVersion",
+     TarArchive({{"firmware/KX.ver", "MODELNAME=KADRIX\nVERSION=V2.004\n"}}).substr(0, 1024) + std::string(512, 'x') +
+         std::string(1024, '\0'),
+     k2003, false, true, false, kDamaged, false, "Message"},
+    {"CutBeforeTheVersion", TarArchive({{"firmware/image.bin", std::string(3000, 'z')}, {"KX.ver", "VERSION=2.004"}})
+                                .substr(0, 2048),
+     k2003, false, true, false, "Update signature is missing.", false, "Message"},
+    // The scanner reads a version entry of at most 64 KiB.
+    {"VersionEntryOf64KiB", TarArchive({{"KX.ver", VersionEntryOf(65536)}}), k2003, false, false, true, "", false, ""},
+    {"VersionEntryOverThat", TarArchive({{"KX.ver", VersionEntryOf(65537)}}), k2003, false, true, false,
+     "The update file's version entry \"KX.ver\" is too large (more than 64 KiB).", false, "Message"},
     // Nothing is extracted, so an entry that points outside any folder is just a name.
     {"TraversalEntryName", TarArchive({{"../../../../tmp/KX.ver", "MODELNAME=KADRIX\nVERSION=V2.004\n"}}), k2003, false,
      false, true, "", false, ""},

@@ -306,6 +306,36 @@ TEST_F(FaultTest, UpdateCancelBringsTheDeviceBackUnchanged)
     EXPECT_EQ(ReadValue(0x0070), 0);
 }
 
+TEST_F(FaultTest, RefusedUpdateModeKeepsTheDeviceAsItWas)
+{
+    OpenStreaming("[device]\nfirmware = 0x2003\n[faults]\nupdate_refuse = 1\n");
+    EXPECT_NE(S_OK, m_device->PutPanTilt(0x0070, 1, 2)) << "the first request is refused";
+    EXPECT_TRUE(FramesPass(3)) << "the device goes on streaming";
+    EXPECT_EQ(0, m_removals.load());
+    EXPECT_FALSE(m_model->Drive().Mounted());
+    EXPECT_EQ(ReadValue(0x0070), 0);
+    Write(0x0070, 1);
+    ASSERT_TRUE(Eventually([&] { return m_removals == 1; })) << "the next request is taken";
+    EXPECT_TRUE(m_model->Drive().Mounted());
+}
+
+TEST_F(FaultTest, DeviceThatStaysAwayComesBackWhenPluggedIn)
+{
+    OpenStreaming("[device]\nfirmware = 0x2003\n[faults]\nupdate_stay = 1\n");
+    Write(0x0070, 1);
+    ASSERT_TRUE(Eventually([&] { return m_removals == 1; }));
+    WriteTar(fs::path(m_model->Drive().VolumeFolder()) / "update.tar", UpdatePackageEntries("V2.010"));
+    // The loader has taken the package once update mode is over.
+    ASSERT_TRUE(Eventually([&] { return m_model->Register(0x0070) == 0; }));
+    EXPECT_FALSE(m_model->Plugged()) << "the device stays away";
+    EXPECT_EQ(0, m_arrivals.load());
+    m_model->PlugIn();
+    ASSERT_TRUE(Eventually([&] { return m_arrivals == 1; }));
+    m_device->StopStreaming();
+    EnterPrivateMode();
+    EXPECT_EQ(ReadValue(0x0001), 0x200A);
+}
+
 TEST_F(FaultTest, UpdateDriveMountPointIsEscapedAsTheKernelWritesIt)
 {
     Open("[drive]\nfolder = " + (m_folder / "my drive").string() + "\n");

@@ -4,6 +4,7 @@
 #include "gui/main/MainDialog.h"
 #include "update/CheckUpdatePackage.h"
 #include "update/DelegateUpdateDevice.h"
+#include "update/FirmwareVersion.h"
 #include "update/IUpdatePrompt.h"
 #include "update/UpdateSession.h"
 
@@ -87,15 +88,17 @@ bool FirmwareUpdateFlow::Run()
         return false;
     const bool plus = Global::g_camera.IsPlusModel() != 0;
     MessageBoxPrompt prompt(m_parent);
-    if (!CheckUpdatePackage(package, Global::g_camera.GetFirmwareVersion(), plus, prompt))
+    FirmwareVersion offered;
+    if (!CheckUpdatePackage(package, Global::g_camera.GetFirmwareVersion(), plus, prompt, &offered))
         return false;
     wxLogStatus("OnUpdate: updating from %s", package);
     DelegateUpdateDevice device;
     ProgressDialogUi progress(Caption());
     UpdateSession session(device, progress);
-    const UpdateSession::Outcome outcome = session.Run(std::string(package.fn_str()));
-    if (outcome.result == UpdateSession::Result::NotStarted)
-        return false;
-    wxMessageBox(UpdateSession::ResultText(outcome, plus), Caption(), wxOK | wxICON_INFORMATION, m_parent);
-    return true;
+    const UpdateSession::Outcome outcome = session.Run(std::string(package.fn_str()), offered);
+    const bool started = outcome.result != UpdateSession::Result::NotStarted;
+    // A refusal leaves the program running: the person is told that nothing changed.
+    wxMessageBox(UpdateSession::ResultText(outcome, plus), Caption(),
+                 wxOK | (started ? wxICON_INFORMATION : wxICON_WARNING), m_parent);
+    return started;
 }

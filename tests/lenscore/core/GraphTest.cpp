@@ -394,6 +394,21 @@ TEST_F(GraphFixture, ReopenAfterARemovalDoesNotReportItTwice)
     EXPECT_EQ(notify_.Messages(), kLost);
 }
 
+// Frames stop once update mode is asked for; a graph opened afterwards (the device refused,
+// or it is back) streams again.
+TEST_F(GraphFixture, AGraphOpenedAfterUpdateModeStreamsAgain)
+{
+    ASSERT_EQ(Open(), S_OK);
+    ASSERT_TRUE(WaitFor([] { return g_framesDelivered.load() > 0; }));
+    graph_->EnterUpdateMode();
+    graph_->CloseGraph();
+    ASSERT_TRUE(WaitFor([&] { return graph_->GetGraphState() == GraphClosed; }));
+    LenscoreNotifyTarget target = notify_.Target();
+    ASSERT_EQ(graph_->InitStillGraph(&target, CountFrame, 0, 0, &cache_, 1), S_OK);
+    const int before = g_framesDelivered.load();
+    EXPECT_TRUE(WaitFor([&] { return g_framesDelivered.load() > before + 2; }));
+}
+
 std::atomic<int> g_readCallbacks{0};
 void CountRead(int32_t) { ++g_readCallbacks; }
 
