@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
 const char* const PlanLock::kFileName = "plan.lock";
@@ -59,7 +60,7 @@ bool PlanLock::Acquire(const wxString& planFolder, wxString& problem)
     if (Held())
         return true;
     if (planFolder.empty()) {
-        problem = "no plan is open";
+        problem = _("no plan is open");
         return false;
     }
     const std::string path = LockPath(planFolder);
@@ -87,7 +88,7 @@ bool PlanLock::Acquire(const wxString& planFolder, wxString& problem)
                         std::strerror(error));
             return true;
         }
-        problem = wxString::Format("the plan in %s is in use by another capture or combine (process %ld)",
+        problem = wxString::Format(_("the plan in %s is in use by another capture or combine (process %ld)"),
                                    planFolder, owner);
         return false;
     }
