@@ -112,7 +112,10 @@ private:
     void QueueRepaint();
     int PreviewExposure() const;
     bool StartCapture();
-    bool PrepareCaptureFolder();
+    CaptureSession::StartResult ClaimPlan();
+    CaptureSession::StartResult StartSession();
+    void TellStartFailure(CaptureSession::StartResult started, const wxString& problem);
+    void ReturnToReady();
     void ReleaseToggle();
     void EndCapture(int code);
     void TellEnd(int code);
