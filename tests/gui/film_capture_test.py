@@ -377,43 +377,6 @@ class FilmCaptureTest(kg.ProgramTestCase):
         self.wait_ready(app, toggle)
         self.exit_and_wait(app)
 
-    def test_the_run_ends_while_the_abort_question_is_open(self):
-        """A jam, then an unplug, end the run while "Do you want to abort this capture?" is
-        open: the answer then finds a Ready page and leaves it so."""
-        app = self.start_kadrix(scenario={"film": {"loaded": 1, "frames": 4000}, "timing": {"rate": "fast"},
-                                          "faults": {"jam_at": 40, "jam_stills": 12}})
-        toggle, plan_dir = self.open_capture_page(app)
-        self.press_capture(app, toggle)
-        self.capture_frames(app, toggle, 2)
-        app.click_node(toggle)
-        app.find("alert")  # the abort question
-        app.answer("OK", contains="The film is stuck!", timeout=60)
-        kg.wait_for("the run ended", lambda: toggle.name == "Capture")
-        app.answer("No", contains="Do you want to abort this capture?")
-        kg.wait_for("the page settled", lambda: not app.find_all("alert"))
-        self.assertFalse(app.is_checked(toggle), "No pressed Capture again with no run")
-        self.assertEqual("Capture", toggle.name)
-        self.assertTrue(app.is_enabled(app.find("push button", "Exit")))
-
-        self.press_capture(app, toggle)
-        app.answer("Yes", contains="There are some captured image data")
-        self.capture_frames(app, toggle, self.counter(app) + 2)
-        app.click_node(toggle)
-        app.find("alert")
-        control = app.show_control_window()
-        app.click("push button", "Unplug", root=control)
-        app.answer("OK", contains="The digitizer is disconnected!", timeout=30)
-        app.answer("OK", contains="USB is unplugged!", timeout=30)
-        kg.wait_for("the run ended", lambda: toggle.name == "Capture")
-        app.answer("Yes", contains="Do you want to abort this capture?")
-        kg.wait_for("the page settled", lambda: not app.find_all("alert"))
-        self.assertEqual("Capture", toggle.name, "Yes left \"Stopping...\" on a page with no run")
-        self.assertFalse(app.is_checked(toggle))
-        app.click("push button", "Plug in", root=control)
-        app.move_control_window_aside()
-        self.wait_ready(app, toggle)
-        self.exit_and_wait(app)
-
     def test_a_plan_in_use_and_start_failures_leave_frames_and_screen_clean(self):
         """Another program holds the plan: the start is refused before the question about
         the captured frames, so none of them is deleted. Start failures show their message

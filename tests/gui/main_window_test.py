@@ -122,14 +122,16 @@ class MainWindowTest(kg.ProgramTestCase):
             f.write("PlanName=Holiday\nFrameRate=1\nFrameCounter=1\nDirCounter=1\n")
         kept = kg.read_plan(plan_file)
 
-        def start(answer):
+        def start(answer, shot=None):
             app.set_text(page["name"], "Holiday")
             app.wait_enabled(page["start"])
             app.click_node(page["start"])
+            if shot:
+                app.find("alert")
+                self.shot(app, shot)
             return app.answer(answer, contains="already exists")
 
-        texts = start("Cancel")
-        self.shot(app, "plan-exists")
+        texts = start("Cancel", shot="plan-exists")
         self.assertTrue(any("Holiday" in t for t in texts), texts)
         app.absent("alert")
         self.assertEqual(kept, kg.read_plan(plan_file))
