@@ -668,26 +668,16 @@ bool PanelFilmCapture::StartCapture()
     locator.CancelSearch();
     session = std::make_unique<CaptureSession>(owner, *services);
     const CaptureSession::StartResult claimed = ClaimPlan();
-    if (claimed != CaptureSession::StartResult::Started) {
-        const wxString problem = session->LockProblem();
-        session.reset();
-        RequestSearch();
-        TellStartFailure(claimed, problem);
-        return false;
-    }
+    if (claimed != CaptureSession::StartResult::Started)
+        return AbandonStart(claimed);
     stopIssued = false;
     stuckSeen = false;
     SetCaptureState(CaptureUiState::Capturing);
     elapsedSeconds = 0;
     elapsedValue->SetLabel("00:00:00");
     const CaptureSession::StartResult started = StartSession();
-    if (started != CaptureSession::StartResult::Started) {
-        const wxString problem = session->LockProblem();
-        session.reset();
-        ReturnToReady();
-        TellStartFailure(started, problem);
-        return false;
-    }
+    if (started != CaptureSession::StartResult::Started)
+        return AbandonStart(started);
     droppedAtStart = CaptureDrops::Now();
     owner.captureRunning.Set(true);
     elapsedTimer.Start(1000);
@@ -713,6 +703,17 @@ CaptureSession::StartResult PanelFilmCapture::StartSession()
     if (started != CaptureSession::StartResult::Started)
         workerThreads.Remove(owner.RunToken());
     return started;
+}
+
+// The start did not happen: the session goes, the page is Ready again and the message comes
+// last. Always false, the result of StartCapture.
+bool PanelFilmCapture::AbandonStart(CaptureSession::StartResult result)
+{
+    const wxString problem = session->LockProblem();
+    session.reset();
+    ReturnToReady();
+    TellStartFailure(result, problem);
+    return false;
 }
 
 void PanelFilmCapture::TellStartFailure(CaptureSession::StartResult started, const wxString& problem)

@@ -114,6 +114,7 @@ private:
     bool StartCapture();
     CaptureSession::StartResult ClaimPlan();
     CaptureSession::StartResult StartSession();
+    bool AbandonStart(CaptureSession::StartResult result);
     void TellStartFailure(CaptureSession::StartResult started, const wxString& problem);
     void ReturnToReady();
     void ReleaseToggle();
