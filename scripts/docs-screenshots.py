@@ -6,6 +6,7 @@ Run: scripts/docs-screenshots.py [BUILD_DIR]   (writes docs/*.png; needs what sc
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -26,11 +27,32 @@ def window_shot(app, name):
     print(path)
 
 
+def plain_home():
+    """A home folder a reader recognises ("/home/film"), since the export field shows it;
+    a private folder when /home takes no new folder here."""
+    home = "/home/film"
+    try:
+        os.makedirs(home)
+        return home
+    except OSError:
+        print("docs-screenshots: /home/film cannot be made; the pictures show a private folder", file=sys.stderr)
+        return None
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
     os.makedirs(os.path.join(ROOT, "docs"), exist_ok=True)
     kg.ensure_session_bus()
-    with kg.Kadrix(build, scenario={"film": {"frames": 24, "loaded": 1}}) as app:
+    home = plain_home()
+    try:
+        take_shots(build, home)
+    finally:
+        if home:
+            shutil.rmtree(home, ignore_errors=True)
+
+
+def take_shots(build, home):
+    with kg.Kadrix(build, scenario={"film": {"frames": 24, "loaded": 1}}, home=home) as app:
         app.main_window()
         app.move_control_window_aside()
         app.type_into(app.find("text", "Plan name"), "Holiday 1982")

@@ -59,13 +59,36 @@ bool CaptureSession::HasCapturedFrames()
     return wxFileName::DirExists(Global::g_plan.CaptureFolder(0));
 }
 
+bool CaptureSession::LockPlan()
+{
+    if (planLock.Held())
+        return true;
+    lockProblem.clear();
+    if (planLock.Acquire(Global::g_plan.PlanFolder(), lockProblem))
+        return true;
+    wxLogError("CaptureSession: %s", lockProblem);
+    return false;
+}
+
+CaptureSession::StartResult CaptureSession::Claim(const KeepFramesQuestion& keepFrames)
+{
+    if (!LockPlan())
+        return StartResult::PlanInUse;
+    CurrentPlan& plan = Global::g_plan;
+    if (!HasCapturedFrames()) {
+        plan.SetFrameCounter(0);
+    } else if (!keepFrames()) {
+        plan.DeletePlanFrames();
+        plan.SavePlanFile();
+        plan.SetPlanSaved(false);
+    }
+    return StartResult::Started;
+}
+
 CaptureSession::StartResult CaptureSession::Start(int firstExposure, int secondExposure, bool twoExposures)
 {
-    lockProblem.clear();
-    if (!planLock.Acquire(Global::g_plan.PlanFolder(), lockProblem)) {
-        wxLogError("CaptureSession: %s", lockProblem);
+    if (!LockPlan())
         return StartResult::PlanInUse;
-    }
     const StartResult result = StartLocked(firstExposure, secondExposure, twoExposures);
     if (result != StartResult::Started)
         planLock.Release();
@@ -103,6 +126,9 @@ CaptureSession::StartResult CaptureSession::StartLocked(int firstExposure, int s
     worker = std::make_unique<QueueCaptureThread>(owner, services, twoExposures);
     if (!worker->Run()) {
         worker.reset();
+        // Nobody takes the stills: the digitizer goes back to preview, not on filling the queue.
+        Global::g_camera.SwitchToPreview();
+        Global::g_intake.stills.Clear();
         return StartResult::WorkerFailed;
     }
     return StartResult::Started;

@@ -34,9 +34,17 @@ public:
     // The plan already holds captured data (its first capture folder exists).
     static bool HasCapturedFrames();
 
+    // Answers whether a plan that already holds captured frames goes on with them (true)
+    // or starts again from frame 0, its frames deleted (false).
+    using KeepFramesQuestion = std::function<bool()>;
+
     // Locks the plan (PlanInUse, with LockProblem, when another program holds it; the
-    // lock is kept until Finish), refuses a plan whose frame numbers are used up
-    // (NumbersUsedUp), opens the next capture folder, empties the preview and
+    // lock is kept until Finish or the session's end) and only then settles the frames a
+    // plan already holds, asking keepFrames: the frames of a plan someone else works on
+    // are never deleted. A plan without captured frames starts at frame 0.
+    StartResult Claim(const KeepFramesQuestion& keepFrames);
+    // Locks the plan when not yet claimed (its frames untouched), refuses a plan whose frame
+    // numbers are used up (NumbersUsedUp), opens the next capture folder, empties the preview and
     // the still queue, sends the capture exposures, switches to capture mode and starts the
     // worker. A switch that fails because the digitizer left still starts the worker, which
     // saves the stills already received and ends with kCaptureDeviceLost.
@@ -51,6 +59,7 @@ public:
     const wxString& LockProblem() const { return lockProblem; }
 
 private:
+    bool LockPlan();
     StartResult StartLocked(int firstExposure, int secondExposure, bool twoExposures);
     void WaitForWorker();
 

@@ -15,12 +15,13 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
-const char* const MovieCombiner::kDiskFullQuestion = "Disk is full. Do you want to continue?";
+const char* const MovieCombiner::kDiskFullQuestion = wxTRANSLATE("Disk is full. Do you want to continue?");
 const char* const MovieCombiner::kNotEnoughSpaceMessage =
-    "Your disk space is not enough to combine frame to movie, \nPlease clean your disk more than 2G bytes!";
+    wxTRANSLATE("Your disk space is not enough to combine frame to movie, \nPlease clean your disk more than 2G bytes!");
 
 namespace {
 bool ToolkitFreeSpace(const wxString& folder, uint64_t& bytes)

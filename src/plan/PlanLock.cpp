@@ -70,7 +70,7 @@ bool PlanLock::Acquire(const wxString& planFolder, wxString& problem)
     if (Held())
         return true;
     if (planFolder.empty()) {
-        problem = "no plan is open";
+        problem = _("no plan is open");
         return false;
     }
     const std::string path = LockPath(planFolder);
@@ -96,7 +96,7 @@ bool PlanLock::Acquire(const wxString& planFolder, wxString& problem)
         ::close(fd);
         if (error != EWOULDBLOCK)
             return Refuse(planFolder, path, std::strerror(error), problem);
-        problem = wxString::Format("the plan in %s is in use by another capture or combine (process %ld)",
+        problem = wxString::Format(_("the plan in %s is in use by another capture or combine (process %ld)"),
                                    planFolder, owner);
         return false;
     }

@@ -13,6 +13,10 @@
 
 #include <wx/filename.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -97,6 +101,63 @@ protected:
     RecordingOwner owner;
     ProgramCaptureServices services;
 };
+
+// A plan with frames from an earlier run, and the question about them answered by the
+// case: the frames are settled only once the plan is locked, never when someone else
+// holds it.
+TEST_F(CaptureSessionTest, FramesOfAnEarlierRunAreSettledOnlyUnderThePlanLock)
+{
+    struct Case {
+        const char* name;
+        bool otherHolds;
+        bool keep;
+        CaptureSession::StartResult result;
+        bool asked;
+        bool framesLeft;
+        int frameCounter;
+    };
+    const Case cases[] = {
+        {"another program holds the plan", true, false, CaptureSession::StartResult::PlanInUse, false, true, 1},
+        {"continue the numbering", false, true, CaptureSession::StartResult::Started, true, true, 1},
+        {"overwrite", false, false, CaptureSession::StartResult::Started, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.File("reel/ImageData000");
+        ASSERT_TRUE(wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL));
+        dir.Write("reel/ImageData000/reel00000000.jpg", "frame");
+        Global::g_plan.SetDirCounter(1);
+        Global::g_plan.SetFrameCounter(1);
+        int other = -1;
+        if (c.otherHolds) {
+            other = ::open(dir.File("reel/plan.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            ASSERT_EQ(0, ::flock(other, LOCK_EX | LOCK_NB));
+        }
+        bool asked = false;
+        {
+            CaptureSession session(owner, services);
+            EXPECT_EQ(c.result, session.Claim([&] {
+                asked = true;
+                return c.keep;
+            }));
+        }
+        if (other >= 0)
+            ::close(other);
+        EXPECT_EQ(c.asked, asked);
+        EXPECT_EQ(c.framesLeft, FileExists(dir.File("reel/ImageData000/reel00000000.jpg")));
+        EXPECT_EQ(c.frameCounter, Global::g_plan.FrameCounter());
+    }
+}
+
+TEST_F(CaptureSessionTest, APlanWithoutCapturedFramesStartsAtFrameZeroUnasked)
+{
+    Global::g_plan.SetFrameCounter(7);
+    CaptureSession session(owner, services);
+    bool asked = false;
+    EXPECT_EQ(CaptureSession::StartResult::Started, session.Claim([&] { return asked = true; }));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(0, Global::g_plan.FrameCounter());
+}
 
 // The worker runs (to save what the stream delivered before the loss) and ends as an
 // unplug ends a run.

@@ -1,6 +1,7 @@
 // The film capture page's rules without the page: the state table, the elapsed-time text
 // and the disk check before a capture.
 #include "app/CaptureSession.h"
+#include "gui/capture/AbortAnswer.h"
 #include "gui/capture/CaptureDiskCheck.h"
 #include "gui/capture/CaptureUiState.h"
 #include "gui/capture/ExposureSettle.h"
@@ -11,6 +12,24 @@
 #include <string>
 
 namespace {
+
+// The run may end while "Do you want to abort this capture?" is open: then neither answer
+// presses the button again or shows "Stopping..." on a page with no run.
+TEST(AbortAnswerTest, TheAnswerCountsOnlyWhileTheRunGoesOn)
+{
+    struct Case {
+        bool yes, runGoing;
+        AbortAnswer::Step step;
+    };
+    const Case cases[] = {
+        {true, true, AbortAnswer::Step::StopRun},
+        {false, true, AbortAnswer::Step::KeepRunning},
+        {true, false, AbortAnswer::Step::RunEnded},
+        {false, false, AbortAnswer::Step::RunEnded},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.step, AbortAnswer::After(c.yes, c.runGoing)) << c.yes << " " << c.runGoing;
+}
 
 TEST(CaptureStateTableTest, EveryStateSetsItsRow)
 {

@@ -1,6 +1,7 @@
 // The plan page's rules without the page: which names a plan may have, when "Start Your
 // Plan" may be pressed, and where new plans go by default.
 #include "TempDir.h"
+#include "gui/plan/ExistingPlanChoice.h"
 #include "gui/plan/ExportFolder.h"
 #include "gui/plan/PlanNameFilter.h"
 #include "gui/plan/StartButtonRule.h"
@@ -10,6 +11,28 @@
 #include <filesystem>
 
 namespace {
+
+// A new plan under the name of one that exists is asked about; only "start anew" writes a
+// fresh plan file over the old one.
+TEST(ExistingPlanChoiceTest, OnlyAFolderWithAPlanFileAsksAndOnlyStartAnewResetsIt)
+{
+    TempDir dir;
+    dir.Write("Holiday/plan.ini", "PlanName=Holiday\nFrameRate=1\nFrameCounter=12\nDirCounter=1\n");
+    std::filesystem::create_directories(dir.File("Frames only/ImageData000"));
+    EXPECT_TRUE(ExistingPlanChoice::MustAsk(dir.File("Holiday")));
+    EXPECT_FALSE(ExistingPlanChoice::MustAsk(dir.File("Frames only")));
+    EXPECT_FALSE(ExistingPlanChoice::MustAsk(dir.File("New")));
+
+    using Answer = ExistingPlanChoice::Answer;
+    using Step = ExistingPlanChoice::Step;
+    const std::pair<Answer, Step> cases[] = {
+        {Answer::Continue, Step::ContinuePlan},
+        {Answer::StartAnew, Step::CreatePlan},
+        {Answer::Cancel, Step::Stay},
+    };
+    for (const auto& [answer, step] : cases)
+        EXPECT_EQ(step, ExistingPlanChoice::After(answer)) << static_cast<int>(answer);
+}
 
 TEST(PlanNameFilterTest, TheEightCharactersNeverPassAndEverythingElseDoes)
 {

@@ -183,4 +183,28 @@ TEST(AboutTextTest, LinesAndFormats)
               AboutText::Description(values));
 }
 
+TEST(AboutTextTest, ValuesThatCouldNotBeReadShowAsUnknown)
+{
+    struct Case {
+        long dpi;
+        int hole;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {-1, -1, "DPI: unknown\nHole: unknown"},  // both reads failed
+        {0, 0, "DPI: unknown\nHole: unknown"},    // no digitizer
+        {-1, 523, "DPI: unknown\nHole: 0.523"},
+        {5400, -1, "DPI: 5400\nHole: unknown"},
+    };
+    for (const Case& c : cases) {
+        AboutText::Values values;
+        values.firmware = 0x2003;
+        values.serial = "KX2861000001";
+        values.dpi = c.dpi;
+        values.holeWidth = c.hole;
+        EXPECT_EQ(wxString("Firmware: 2.003\nSN: KX2861000001\n") + c.expected, AboutText::Description(values))
+            << c.dpi << " " << c.hole;
+    }
+}
+
 }  // namespace

@@ -91,6 +91,16 @@ def green_box(shot, area):
 
 
 
+# Holds a plan's lock as another program (the command line) would, until killed.
+HOLD_PLAN = """
+import fcntl, sys, time
+f = open(sys.argv[1], "a+")
+fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+print("held", flush=True)
+time.sleep(600)
+"""
+
+
 class FilmCaptureTest(kg.ProgramTestCase):
     def start_kadrix(self, **options):
         app = super().start_kadrix(**options)
@@ -365,6 +375,42 @@ class FilmCaptureTest(kg.ProgramTestCase):
         app.click("push button", "Plug in", root=control)
         app.move_control_window_aside()
         self.wait_ready(app, toggle)
+        self.exit_and_wait(app)
+
+    def test_a_plan_in_use_and_start_failures_leave_frames_and_screen_clean(self):
+        """Another program holds the plan: the start is refused before the question about
+        the captured frames, so none of them is deleted. Start failures show their message
+        after the busy message is gone."""
+        app = self.start_kadrix(scenario={"film": {"loaded": 1, "frames": 2000}, "timing": {"rate": "fast"}})
+        toggle, plan_dir = self.open_capture_page(app)
+        self.press_capture(app, toggle)
+        self.capture_frames(app, toggle, 3)
+        self.abort(app, toggle)
+        frames = frame_files(os.path.join(plan_dir, "ImageData000"))
+        self.assertTrue(frames)
+
+        holder = subprocess.Popen([sys.executable, "-c", HOLD_PLAN, os.path.join(plan_dir, "plan.lock")],
+                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(holder.kill)
+        self.assertEqual("held", holder.stdout.readline().strip())
+        self.press_capture(app, toggle)
+        texts = app.answer("OK", contains="in use by another capture or combine")
+        self.assertFalse(any("There are some captured image data" in t for t in texts))
+        self.assertEqual(frames, frame_files(os.path.join(plan_dir, "ImageData000")))
+        kg.wait_for("the button released", lambda: not app.is_checked(toggle))
+        holder.kill()
+        holder.wait()
+
+        # The next capture folder cannot be made: the message comes after the busy message.
+        open(os.path.join(plan_dir, "ImageData001"), "w").close()
+        self.press_capture(app, toggle)
+        app.answer("Yes", contains="There are some captured image data")
+        kg.wait_for("the failure shown", lambda: any(
+            "could not be created" in t for box in app.find_all("alert") for t in app.texts_in(box)), timeout=30)
+        self.assertEqual([], app.find_all("label", "Initialize capturing, please wait..."))
+        app.answer("OK", contains="could not be created")
+        kg.wait_for("the button released", lambda: not app.is_checked(toggle))
+        self.assertEqual(frames, frame_files(os.path.join(plan_dir, "ImageData000")))
         self.exit_and_wait(app)
 
     def test_debug_page_and_frames_cut_as_the_preview_showed(self):

@@ -108,6 +108,58 @@ class MainWindowTest(kg.ProgramTestCase):
         self.assertIn("LanguageID=60", config)
         self.assertIn("[Uniform]", config)
 
+    def test_a_new_plan_under_an_existing_name_asks_first(self):
+        """The old plan's counters and frame rate are kept unless the person starts anew;
+        its frames stay on disk either way."""
+        app = self.run_kadrix(scenario={"film": {"loaded": 1}})
+        page = self.plan_page(app)
+        plan_dir = os.path.join(app.home, "Lumivue KX", "Holiday")
+        os.makedirs(os.path.join(plan_dir, "ImageData000"))
+        frame = os.path.join(plan_dir, "ImageData000", "Holiday00000000.jpg")
+        shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "images", "kadrix.png"), frame)
+        plan_file = os.path.join(plan_dir, "plan.ini")
+        with open(plan_file, "w", encoding="utf-8") as f:
+            f.write("PlanName=Holiday\nFrameRate=1\nFrameCounter=1\nDirCounter=1\n")
+        kept = kg.read_plan(plan_file)
+
+        def start(answer, shot=None):
+            app.set_text(page["name"], "Holiday")
+            app.wait_enabled(page["start"])
+            app.click_node(page["start"])
+            if shot:
+                app.find("alert")
+                self.shot(app, shot)
+            return app.answer(answer, contains="already exists")
+
+        texts = start("Cancel", shot="plan-exists")
+        self.assertTrue(any("Holiday" in t for t in texts), texts)
+        app.absent("alert")
+        self.assertEqual(kept, kg.read_plan(plan_file))
+        app.find("push button", "Start Your Plan")
+
+        start("Continue the plan")
+        app.find("toggle button", "Capture", timeout=30)
+        self.assertEqual(kept, kg.read_plan(plan_file))
+        kg.wait_for("the old plan's counter", lambda: self.counter_text(app) == "1")
+        app.click("push button", "Back")
+        page = self.plan_page(app)
+
+        start("Start anew")
+        app.find("toggle button", "Capture", timeout=30)
+        self.assertEqual({"PlanName": "Holiday", "FrameRate": "0", "FrameCounter": "0", "DirCounter": "0"},
+                         kg.read_plan(plan_file))
+        self.assertTrue(os.path.isfile(frame), "the frames stay on disk")
+        self.exit_and_wait(app)
+
+    def counter_text(self, app):
+        """The frame counter of the film capture page (its value carries the label's name)."""
+        for node in app.find_all("label", "Counter :"):
+            text = node.queryText()
+            shown = text.getText(0, text.characterCount)
+            if shown != "Counter :":
+                return shown
+        return None
+
     def test_continue_a_plan_and_the_start_rule(self):
         app = self.run_kadrix(scenario={"film": {"loaded": 1}})
         name = "Grüße 夏休み"

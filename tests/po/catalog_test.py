@@ -62,6 +62,42 @@ def read_catalog(path):
     return entries
 
 
+LITERAL = r'"(?:[^"\\\n]|\\.)*"'
+LITERALS = LITERAL + r'(?:\s*' + LITERAL + r')*'
+BY_NAME = re.compile(r'wxGetTranslation\(\s*([A-Za-z_][\w:.>-]*)\s*[(,)]')
+
+
+def source_files():
+    for top in ("src", "lenscore"):
+        for folder, _, names in os.walk(os.path.join(ROOT, top)):
+            for name in sorted(names):
+                if name.endswith((".cpp", ".h")):
+                    yield os.path.join(folder, name)
+
+
+def unmarked_texts_behind_names(sources):
+    """Texts that reach wxGetTranslation through a name (a constant, a table's field, a
+    function's result) but are written unmarked where the name gets them: xgettext never
+    sees those, so they stay English in every language."""
+    names = set()
+    for text in sources.values():
+        for expression in BY_NAME.findall(text):
+            names.add(re.split(r"::|\.|->", expression)[-1])
+    found = []
+    for path, text in sources.items():
+        for name in sorted(names):
+            assigned = re.compile(r"\b" + re.escape(name) + r"\s*=\s*(" + LITERALS + ")")
+            returned = re.compile(r"\b" + re.escape(name) + r"\([^)]*\)[^;{]*\{(.*?)\n\}", re.S)
+            literals = [m.group(1) for m in assigned.finditer(text)]
+            for body in returned.findall(text):
+                literals += re.findall(r"\breturn\s+(" + LITERALS + ")", body)
+            for literal in literals:
+                words = "".join(re.findall(LITERAL, literal))
+                if re.search(r"[A-Za-z]{2}", words):  # "1080p" is no text
+                    found.append("%s: %s = %s" % (os.path.relpath(path, ROOT), name, literal))
+    return found
+
+
 def placeholders(text):
     return sorted(p for p in PLACEHOLDER.findall(text) if p != "%%")
 
@@ -79,6 +115,14 @@ class CatalogTest(unittest.TestCase):
             marked = {k for k in read_catalog(fresh) if k[1]}
         missing = sorted(k[1] for k in marked - set(self.template))
         self.assertEqual([], missing, "texts missing from po/kadrix.pot: run scripts/update-catalogs.sh")
+
+    def test_texts_translated_by_name_are_marked_where_they_are_written(self):
+        sources = {}
+        for path in source_files():
+            with open(path, encoding="utf-8") as stream:
+                sources[path] = stream.read()
+        self.assertEqual([], unmarked_texts_behind_names(sources),
+                         "mark these with wxTRANSLATE() so they reach the catalogs")
 
     def test_every_language_translates_every_text_soundly(self):
         for lang in LANGUAGES:

@@ -12,7 +12,7 @@ CaptureControls CaptureControls::For(CaptureUiState state, bool autoBrightness)
     case CaptureUiState::Capturing:
         // The toggle stays on: it aborts the run.
         row.captureToggle = true;
-        row.toggleLabel = "Initialize...";
+        row.toggleLabel = wxTRANSLATE("Initialize...");
         row.backNext = true;
         break;
     case CaptureUiState::Offline:

@@ -3,6 +3,8 @@
 // applies the row; the frame locating step alone switches the capture button on in Ready.
 #pragma once
 
+#include <wx/intl.h>
+
 enum class CaptureUiState : int { Ready = 0, Capturing = 1, Offline = 2, DeviceBusy = 3 };
 
 struct CaptureControls {
@@ -10,7 +12,7 @@ struct CaptureControls {
     bool moveButtons = false;     // Up, Down
     bool whiteTone = false;
     bool captureToggle = false;
-    const char* toggleLabel = "Capture";  // untranslated
+    const char* toggleLabel = wxTRANSLATE("Capture");  // marked, translated where shown
     bool settings = false;                // calibration, Auto, Auto Contrast, Adjust Frame
     bool brightnessSlider = false;
     bool backNext = false;

@@ -9,6 +9,7 @@
 #include "capture/QueueCaptureThread.h"
 #include "capture/ROISearchDelegate.h"
 #include "gui/common/BoundedWait.h"
+#include "gui/capture/AbortAnswer.h"
 #include "gui/capture/CaptureDiskCheck.h"
 #include "gui/capture/FormatDuration.h"
 #include "gui/main/MainDialog.h"
@@ -623,11 +624,18 @@ void PanelFilmCapture::OnCaptureToggle(wxCommandEvent&)
     }
     if (!owner.captureRunning.Get())
         return;
-    if (AskYesNo(this, _("Do you want to abort this capture?"))) {
+    const bool yes = AskYesNo(this, _("Do you want to abort this capture?"));
+    switch (AbortAnswer::After(yes, session && owner.captureRunning.Get())) {
+    case AbortAnswer::Step::StopRun:
         captureToggle->SetLabel(_("Stopping..."));
         owner.stopRequested.Set(true);
-    } else {
+        return;
+    case AbortAnswer::Step::KeepRunning:
         captureToggle->SetValue(true);
+        return;
+    case AbortAnswer::Step::RunEnded:
+        ReleaseToggle();
+        return;
     }
 }
 
@@ -636,22 +644,16 @@ void PanelFilmCapture::ReleaseToggle()
     captureToggle->SetValue(false);
 }
 
-// The engine's run always continues the plan's numbering; the page asks first.
-bool PanelFilmCapture::PrepareCaptureFolder()
+// The plan is locked before the question: frames of a plan that another program (the
+// command line) holds are never deleted.
+CaptureSession::StartResult PanelFilmCapture::ClaimPlan()
 {
-    CurrentPlan& plan = Global::g_plan;
-    if (!CaptureSession::HasCapturedFrames()) {
-        plan.SetFrameCounter(0);
-        return true;
-    }
-    if (AskYesNo(this, _("There are some captured image data,\nPress Yes to continue the last capture.\nPress No to "
-                         "overwrite data.")))
-        return true;
-    plan.DeletePlanFrames();
-    ShowCounter(0);
-    plan.SavePlanFile();
-    plan.SetPlanSaved(false);
-    return true;
+    const CaptureSession::StartResult claimed = session->Claim([this] {
+        return AskYesNo(this, _("There are some captured image data,\nPress Yes to continue the last capture.\nPress "
+                                "No to overwrite data."));
+    });
+    ShowCounter(Global::g_plan.FrameCounter());
+    return claimed;
 }
 
 bool PanelFilmCapture::StartCapture()
@@ -664,12 +666,27 @@ bool PanelFilmCapture::StartCapture()
     if (!services)
         return false;
     locator.CancelSearch();
-    PrepareCaptureFolder();
+    session = std::make_unique<CaptureSession>(owner, *services);
+    const CaptureSession::StartResult claimed = ClaimPlan();
+    if (claimed != CaptureSession::StartResult::Started)
+        return AbandonStart(claimed);
     stopIssued = false;
     stuckSeen = false;
     SetCaptureState(CaptureUiState::Capturing);
     elapsedSeconds = 0;
     elapsedValue->SetLabel("00:00:00");
+    const CaptureSession::StartResult started = StartSession();
+    if (started != CaptureSession::StartResult::Started)
+        return AbandonStart(started);
+    droppedAtStart = CaptureDrops::Now();
+    owner.captureRunning.Set(true);
+    elapsedTimer.Start(1000);
+    return true;
+}
+
+// Runs under the busy message, which is gone before any message about the start shows.
+CaptureSession::StartResult PanelFilmCapture::StartSession()
+{
     wxBusyInfo busy(_("Initialize capturing, please wait..."), this);
 
     CaptureGeometry geometry = PreviewGeometry::CaptureCrops(overlay.GetItemRect(0), overlay.GetItemRect(1),
@@ -679,31 +696,45 @@ bool PanelFilmCapture::StartCapture()
     owner.SetGeometry(geometry);
     owner.stopRequested.Set(false);
     counterAtStart = Global::g_plan.FrameCounter();
-    session = std::make_unique<CaptureSession>(owner, *services);
     workerThreads.Add(owner.RunToken());
     const CaptureSession::StartResult started =
         session->Start(PreviewExposure(), locator.ConfirmExposure(), true);
     preview->Refresh(false);
-    if (started != CaptureSession::StartResult::Started) {
+    if (started != CaptureSession::StartResult::Started)
         workerThreads.Remove(owner.RunToken());
-        const wxString problem = session->LockProblem();
-        session.reset();
-        SetCaptureState(CaptureUiState::Ready);
-        RequestSearch();
-        if (started == CaptureSession::StartResult::PlanInUse)
-            Tell(problem, Global::AppTitle, wxOK | wxICON_EXCLAMATION | wxCENTRE);
-        else if (started == CaptureSession::StartResult::NumbersUsedUp)
-            TellNumbersUsedUp();
-        else if (started == CaptureSession::StartResult::NoCaptureFolder)
-            Tell(_("The capture folder could not be created."), Global::AppTitle, wxOK | wxICON_EXCLAMATION);
-        else if (started == CaptureSession::StartResult::WorkerFailed)
-            Tell(_("The capture could not be started."), Global::AppTitle, wxOK | wxICON_EXCLAMATION);
-        return false;
-    }
-    droppedAtStart = CaptureDrops::Now();
-    owner.captureRunning.Set(true);
-    elapsedTimer.Start(1000);
-    return true;
+    return started;
+}
+
+// The start did not happen: the session goes, the page is Ready again and the message comes
+// last. Always false, the result of StartCapture.
+bool PanelFilmCapture::AbandonStart(CaptureSession::StartResult result)
+{
+    const wxString problem = session->LockProblem();
+    session.reset();
+    ReturnToReady();
+    TellStartFailure(result, problem);
+    return false;
+}
+
+void PanelFilmCapture::TellStartFailure(CaptureSession::StartResult started, const wxString& problem)
+{
+    if (started == CaptureSession::StartResult::PlanInUse)
+        Tell(problem, Global::AppTitle, wxOK | wxICON_EXCLAMATION | wxCENTRE);
+    else if (started == CaptureSession::StartResult::NumbersUsedUp)
+        TellNumbersUsedUp();
+    else if (started == CaptureSession::StartResult::NoCaptureFolder)
+        Tell(_("The capture folder could not be created."), Global::AppTitle, wxOK | wxICON_EXCLAMATION);
+    else if (started == CaptureSession::StartResult::WorkerFailed)
+        Tell(_("The capture could not be started."), Global::AppTitle, wxOK | wxICON_EXCLAMATION);
+}
+
+// Ready again after a run or a start that failed: the frame confirmed before the run no
+// longer holds (the preview was emptied), so Capture waits for a new search.
+void PanelFilmCapture::ReturnToReady()
+{
+    frameConfirmed = false;
+    RequestSearch();
+    SetCaptureState(CaptureUiState::Ready);
 }
 
 void PanelFilmCapture::OnCaptureEvent(wxThreadEvent& event)
@@ -747,9 +778,7 @@ void PanelFilmCapture::EndCapture(int code)
     ReleaseToggle();
     owner.captureRunning.Set(false);
     owner.stopRequested.Set(false);
-    frameConfirmed = false;
-    RequestSearch();
-    SetCaptureState(CaptureUiState::Ready);
+    ReturnToReady();
     // The preview comes back (in preview mode) while the page is shown; otherwise when it
     // is next shown.
     if (graphClosedByRun && !stopIssued && IsShownOnScreen())

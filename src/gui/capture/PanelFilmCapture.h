@@ -112,7 +112,11 @@ private:
     void QueueRepaint();
     int PreviewExposure() const;
     bool StartCapture();
-    bool PrepareCaptureFolder();
+    CaptureSession::StartResult ClaimPlan();
+    CaptureSession::StartResult StartSession();
+    bool AbandonStart(CaptureSession::StartResult result);
+    void TellStartFailure(CaptureSession::StartResult started, const wxString& problem);
+    void ReturnToReady();
     void ReleaseToggle();
     void EndCapture(int code);
     void TellEnd(int code);

@@ -1,5 +1,7 @@
 #include "gui/main/AboutText.h"
 
+#include <wx/intl.h>
+
 wxString AboutText::Version(int plusModel)
 {
     return wxString::Format("2.2(C%d)", plusModel);
@@ -24,13 +26,19 @@ wxString AboutText::Duration(int seconds)
     return wxString::Format("%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
+wxString AboutText::Unknown()
+{
+    return _("unknown");
+}
+
 wxString AboutText::Description(const Values& values)
 {
     wxString text;
     text << "Firmware: " << Firmware(values.firmware) << "\n";
     text << "SN: " << values.serial << "\n";
-    text << "DPI: " << wxString::Format("%ld", values.dpi) << "\n";
-    text << "Hole: " << HoleWidth(values.holeWidth);
+    // A read that failed leaves -1 (no digitizer: 0); neither is a value to show.
+    text << "DPI: " << (values.dpi > 0 ? wxString::Format("%ld", values.dpi) : Unknown()) << "\n";
+    text << "Hole: " << (values.holeWidth > 0 ? HoleWidth(values.holeWidth) : Unknown());
     if (values.captureShown) {
         text << "\n" << "Captured frames: " << wxString::Format("%u", values.capturedFrames);
         text << "\n" << "Captured time: " << Duration(values.capturedSeconds);

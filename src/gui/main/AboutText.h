@@ -23,4 +23,5 @@ public:
     static wxString Firmware(int version);             // 0x2003 -> "2.003"
     static wxString HoleWidth(int thousandths);        // 523 -> "0.523", 12345 -> "12.345"
     static wxString Duration(int seconds);             // "hh:mm:ss"
+    static wxString Unknown();                         // shown for a value that could not be read
 };

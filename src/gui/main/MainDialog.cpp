@@ -20,6 +20,7 @@
 #include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/icon.h>
+#include <wx/iconbndl.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -252,8 +253,11 @@ void MainDialog::OnHelp(wxCommandEvent&)
     }
     wxAboutDialogInfo info;
     info.SetName(Global::AppTitle);
-    if (GetIcon().IsOk())
-        info.SetIcon(GetIcon());
+    // GetIcon() asks for the system's icon size and finds none in a bundle of one 64 pixel
+    // icon; without an icon the About box shows a broken picture instead of a logo.
+    const wxIconBundle& icons = GetIcons();
+    if (!icons.IsEmpty() && icons.GetIconByIndex(0).IsOk())
+        info.SetIcon(icons.GetIconByIndex(0));
     info.SetVersion(AboutText::Version(values.plusModel));
     info.SetDescription(AboutText::Description(values));
     wxAboutBox(info, this);

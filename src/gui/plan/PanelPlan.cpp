@@ -4,6 +4,7 @@
 
 #include "app/LenscoreDelegate.h"
 #include "capture/StatusFlags.h"
+#include "gui/plan/ExistingPlanChoice.h"
 #include "gui/plan/ExportFolder.h"
 #include "gui/main/MainDialog.h"
 #include "gui/main/PanelSwitcher.h"
@@ -192,6 +193,16 @@ bool PanelPlan::CreatePlan()
         return false;
     }
     const wxString folder = wxFileName(exportFolder->GetValue(), name).GetFullPath();
+    if (ExistingPlanChoice::MustAsk(folder)) {
+        switch (ExistingPlanChoice::After(AskAboutExistingPlan(name))) {
+        case ExistingPlanChoice::Step::ContinuePlan:
+            return ContinuePlanFile(CurrentPlan::PlanFileIn(folder));
+        case ExistingPlanChoice::Step::Stay:
+            return false;
+        case ExistingPlanChoice::Step::CreatePlan:
+            break;
+        }
+    }
     const bool made = !wxDirExists(folder);
     if (made && !wxFileName::Mkdir(folder, 0777)) {
         Tell(wxString::Format(_("The plan folder \"%s\" could not be created."), folder), Global::AppTitle,
@@ -221,13 +232,36 @@ bool PanelPlan::CreatePlan()
     return true;
 }
 
+ExistingPlanChoice::Answer PanelPlan::AskAboutExistingPlan(const wxString& name)
+{
+    wxMessageDialog ask(this,
+                        wxString::Format(_("A plan named \"%s\" already exists in this folder.\nContinue it, or start "
+                                           "it anew from frame 0? Its frame files stay on disk either way."),
+                                         name),
+                        Global::AppTitle, wxYES_NO | wxCANCEL | wxYES_DEFAULT | wxICON_QUESTION);
+    ask.SetYesNoCancelLabels(_("&Continue the plan"), _("&Start anew"), wxID_CANCEL);
+    switch (ask.ShowModal()) {
+    case wxID_YES:
+        return ExistingPlanChoice::Answer::Continue;
+    case wxID_NO:
+        return ExistingPlanChoice::Answer::StartAnew;
+    default:
+        return ExistingPlanChoice::Answer::Cancel;
+    }
+}
+
 bool PanelPlan::ContinuePlan()
 {
-    if (!Global::g_plan.LoadPlanFile(planFile->GetValue())) {
+    return ContinuePlanFile(planFile->GetValue());
+}
+
+bool PanelPlan::ContinuePlanFile(const wxString& path)
+{
+    if (!Global::g_plan.LoadPlanFile(path)) {
         wxMessageBox(_("Load plan failed!"), _("Message"), wxOK | wxCENTRE, this);
         return false;
     }
-    const wxString folder = wxFileName(planFile->GetValue()).GetPath();
+    const wxString folder = wxFileName(path).GetPath();
     if (!wxFileName::IsDirWritable(folder))
         Tell(wxString::Format(_("The plan folder \"%s\" is write-protected: no frames can be saved there."), folder),
              Global::AppTitle, wxICON_WARNING);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gui/plan/CleaningState.h"
+#include "gui/plan/ExistingPlanChoice.h"
 #include "gui/main/IPanelEvents.h"
 #include "gui/plan/PanelPlanBase.h"
 
@@ -42,6 +43,8 @@ private:
     void EnableMode(bool create);
     bool CreatePlan();
     bool ContinuePlan();
+    bool ContinuePlanFile(const wxString& path);
+    ExistingPlanChoice::Answer AskAboutExistingPlan(const wxString& name);
     void HandOver();
     void EndCleaning();
     void Tell(const wxString& text, const wxString& caption, long icon);

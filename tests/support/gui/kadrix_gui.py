@@ -182,13 +182,14 @@ def write_flat_tiff(path, width=16, height=12, level=200):
 class Kadrix:
     """One run of the program with its own home, settings folder and scenario. With
     `calibrated` (the default) the digitizer's calibration pictures are in the data folder,
-    as on a machine where it was calibrated once; `config` adds sections to config.ini."""
+    as on a machine where it was calibrated once; `config` adds sections to config.ini;
+    `home` puts the home folder elsewhere than inside the run's folder."""
 
     def __init__(self, build_dir, scenario=None, language_id=60, extra_args=(), keep_dir=None, calibrated=True,
-                 config=None, fs_ini=None):
+                 config=None, fs_ini=None, home=None):
         self.build_dir = build_dir
         self.dir = keep_dir or tempfile.mkdtemp(prefix="kadrix-gui-")
-        self.home = os.path.join(self.dir, "home")
+        self.home = home or os.path.join(self.dir, "home")
         self.config_home = os.path.join(self.home, ".config")
         self.data_dir = os.path.join(self.config_home, "ZUN", "Kadrix")
         self.trace = os.path.join(self.dir, "wire.log")
