@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     wxInitializer initializer(argc, argv);
     if (!initializer.IsOk()) {
         std::fprintf(stderr, "kadrix-cli: the toolkit could not be initialised\n");
-        return 2;
+        return 1;
     }
     wxInitAllImageHandlers();
     wxLog::SetLogLevel(wxLOG_Info);
