@@ -176,7 +176,10 @@ int RunCombine(const std::vector<std::string>& args)
     }
     // "plan.ini" from inside the plan folder names that folder's plan.
     wxFileName planPath(wxString::FromUTF8(options.planFile));
-    planPath.MakeAbsolute();
+    if (!planPath.MakeAbsolute() || !planPath.IsAbsolute()) {
+        std::fprintf(stderr, "kadrix-cli combine: the working folder cannot be read; give the plan file's full path\n");
+        return 1;
+    }
     const wxString planFile = planPath.GetFullPath();
     std::string notPlan;
     if (!IsPlanFileName(planFile, notPlan)) {

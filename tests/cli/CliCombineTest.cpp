@@ -285,3 +285,31 @@ TEST_F(CliCombineTest, PlanFoldersNamedLikeProtocolsHoldTheirMovies)
         }
     }
 }
+
+// Failures of the file system are not usage errors: they exit with 1, never 2.
+TEST_F(CliCombineTest, FileSystemFailuresExitWithOne)
+{
+    plan.AddFrame(0, 64, 48);
+    const std::string planFile = WritePlan(1, 1);
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+        const char* said;
+    } cases[] = {
+        {"no such folder", {kCli, "combine", "/nonexistent/folder/plan.ini"}, "Load plan failed!"},
+        {"a folder for the plan file", {kCli, "combine", plan.Folder() + "/ImageData000"}, "not a plan file"},
+        {"the working folder is gone",
+         {"bash", "-c", "mkdir \"$0\" && cd \"$0\" && rmdir \"$0\" && exec \"$@\"", plan.Folder() + "/gone", kCli,
+          "combine", "plan.ini"},
+         "the working folder cannot be read"},
+        {"the movie cannot be created",
+         {"bash", "-c", "mkdir \"$0\" && exec \"$@\"", plan.MoviePath(), kCli, "combine", planFile},
+         "Combine failed!"},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult run = RunProgram(c.argv);
+        EXPECT_EQ(run.exitCode, 1) << c.name << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << "\n" << run.err;
+        EXPECT_TRUE(run.out.empty()) << c.name;
+    }
+}
