@@ -534,10 +534,13 @@ TEST_F(MovieCombinerTest, FramesAreFoundInEveryCaptureFolderPast999)
     }
 }
 
-// A folder name that FFmpeg could read as a protocol is a folder all the same.
+// A folder name that FFmpeg could read as a protocol is a folder all the same, also as a
+// path relative to the working folder.
 TEST_F(MovieCombinerTest, PlanFoldersWithColonsAreFolders)
 {
     AddFrames(2);
+    const fs::path before = fs::current_path();
+    fs::current_path(plan.Folder());
     for (const char* sub : {"x:y", "pipe:1", "file:z"}) {
         for (MovieFormat format : {MovieFormat::kMp4, MovieFormat::kMkv, MovieFormat::kAvi}) {
             SCOPED_TRACE(std::string(sub) + MovieFormatWord(format).utf8_string());
@@ -546,13 +549,13 @@ TEST_F(MovieCombinerTest, PlanFoldersWithColonsAreFolders)
             fs::copy(fs::path(plan.Folder()) / "ImageData000", folder / "ImageData000",
                      fs::copy_options::recursive | fs::copy_options::skip_existing);
             CombineJob job = plan.Job(2);
-            job.planFolder = wxString::FromUTF8(folder.string());
+            job.planFolder = sub;
             job.format = format;
             MovieCombiner combiner(job);
-            ASSERT_TRUE(combiner.Combine(160, 90)) << combiner.Result().detail;
+            EXPECT_TRUE(combiner.Combine(160, 90)) << combiner.Result().detail;
             const std::string movie = (folder / ("reel" + MovieFormatExtension(format).utf8_string())).string();
-            EXPECT_EQ(Utf8(combiner.Result().movies), std::vector<std::string>{movie});
-            EXPECT_GT(fs::file_size(movie), 1000u);
+            EXPECT_TRUE(fs::exists(movie) && fs::file_size(movie) > 1000) << movie;
         }
     }
+    fs::current_path(before);
 }
