@@ -417,8 +417,8 @@ void LibavMovieWriter::KeepWhatWasWritten()
     if (m_setup.keepWhatWasWritten && m_headerWritten && m_packetsWritten > 0 &&
         truncate(m_temporary.fn_str(), m_completeBytes) == 0) {
         m_movies.push_back(m_temporary);
-        m_detail += wxString::Format("; %s keeps the first %lld frames", m_path,
-                                     static_cast<long long>(m_packetsWritten));
+        // Named without its path: the combine may give it another name than the plan's.
+        m_detail += wxString::Format("; the movie keeps the first %lld frames", static_cast<long long>(m_packetsWritten));
         return;
     }
     wxRemoveFile(m_temporary);
