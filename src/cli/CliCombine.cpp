@@ -119,9 +119,13 @@ void AfterSuccess(bool deleteFrames, const CombineResult& result)
     if (Global::g_settings.debugCombineNoDel == 1)
         return;
     if (deleteFrames) {
-        const int kept = Global::g_plan.DeleteCombinedFrames(result.framesInMovie);
-        if (kept > 0)
-            std::fprintf(stderr, "kadrix-cli combine: %d frame files are not in the movie and were kept\n", kept);
+        const CurrentPlan::FramesKept kept = Global::g_plan.DeleteCombinedFrames(result.framesInMovie);
+        if (kept.notInMovie > 0)
+            std::fprintf(stderr, "kadrix-cli combine: %d frame files are not in the movie and were kept\n",
+                         kept.notInMovie);
+        if (kept.notDeleted > 0)
+            std::fprintf(stderr, "kadrix-cli combine: %d frame files are in the movie but could not be deleted\n",
+                         kept.notDeleted);
     }
     if (!Global::g_plan.SavePlanFile())
         std::fprintf(stderr, "kadrix-cli combine: the plan file could not be written\n");
@@ -138,6 +142,29 @@ void ReportGaps(const CombineResult& result)
     if (result.framesNotOnDisk > 0)
         std::fprintf(stderr, "kadrix-cli combine: the plan counts %d more frames than are on disk\n",
                      result.framesNotOnDisk);
+    if (result.framesBeyond > 0)
+        std::fprintf(stderr, "kadrix-cli combine: %d frame files are numbered far beyond the others and were left "
+                     "out, the first %s\n", result.framesBeyond, result.firstBeyond.utf8_string().c_str());
+    if (!result.keptMovie.empty() && !result.movies.empty())
+        std::fprintf(stderr, "kadrix-cli combine: %s is kept, it holds frames the new movie does not; the new "
+                     "movie is %s\n", result.keptMovie.utf8_string().c_str(),
+                     result.movies.front().utf8_string().c_str());
+}
+
+// Only a plan's own file is read, and written back after the combine: any other file
+// given by mistake stays as it is.
+bool IsPlanFileName(const wxString& path, std::string& problem)
+{
+    const wxFileName name(path);
+    if (name.GetFullName() != "plan.ini") {
+        problem = path.utf8_string() + " is not a plan file: a plan file is named plan.ini";
+        return false;
+    }
+    if (wxDirExists(path)) {
+        problem = path.utf8_string() + " is a folder, not a plan file";
+        return false;
+    }
+    return true;
 }
 
 int RunCombine(const std::vector<std::string>& args)
@@ -147,7 +174,18 @@ int RunCombine(const std::vector<std::string>& args)
         std::fputs(CliCommand::Usage().c_str(), stderr);
         return 2;
     }
-    const wxString planFile = wxString::FromUTF8(options.planFile);
+    // "plan.ini" from inside the plan folder names that folder's plan.
+    wxFileName planPath(wxString::FromUTF8(options.planFile));
+    if (!planPath.MakeAbsolute() || !planPath.IsAbsolute()) {
+        std::fprintf(stderr, "kadrix-cli combine: the working folder cannot be read; give the plan file's full path\n");
+        return 1;
+    }
+    const wxString planFile = planPath.GetFullPath();
+    std::string notPlan;
+    if (!IsPlanFileName(planFile, notPlan)) {
+        std::fprintf(stderr, "kadrix-cli combine: %s\n", notPlan.c_str());
+        return 1;
+    }
     // Held through the combine and the deletion: no capture adds frames meanwhile.
     PlanLock lock;
     wxString problem;

@@ -22,6 +22,12 @@ struct CombineResult {
     int framesSkipped = 0;         // missing, unreadable or not encodable
     int framesMissing = 0;         // of those skipped: no frame file at all
     int framesNotOnDisk = 0;       // counted by the plan after its last frame file on disk
+    // Frame files numbered far beyond the others (a stray file): left out of the movie.
+    int framesBeyond = 0;
+    wxString firstBeyond;          // the first of them
+    // An earlier movie that stays because the new one would lose frames of it: the new
+    // movie went under the next free name.
+    wxString keptMovie;
     std::vector<wxString> framesInMovie;  // the frame files that went into the movies
     wxString detail;               // what went wrong, for the log
 

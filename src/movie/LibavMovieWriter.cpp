@@ -233,7 +233,10 @@ bool LibavMovieWriter::OpenEncoder()
 
 bool LibavMovieWriter::OpenFile(const wxString& temporary)
 {
-    int error = avformat_alloc_output_context2(&m_format, nullptr, m_setup.muxer, temporary.utf8_str());
+    // Always a file: a path such as "x:y/..." or "pipe:1/..." must never name one of
+    // FFmpeg's protocols.
+    const wxString url = "file:" + temporary;
+    int error = avformat_alloc_output_context2(&m_format, nullptr, m_setup.muxer, url.utf8_str());
     if (error < 0 || !m_format)
         return Fail("cannot set up the " + wxString(m_setup.muxer) + " container", error);
     if (!avformat_new_stream(m_format, nullptr))
@@ -242,7 +245,7 @@ bool LibavMovieWriter::OpenFile(const wxString& temporary)
     av_dict_set(&m_format->metadata, "creation_time", CreationTimeNow().c_str(), 0);
     if (!OpenEncoder())
         return false;
-    error = avio_open(&m_format->pb, temporary.utf8_str(), AVIO_FLAG_WRITE);
+    error = avio_open(&m_format->pb, url.utf8_str(), AVIO_FLAG_WRITE);
     if (error < 0)
         return Fail("cannot create " + m_path, error);
     AVDictionary* options = nullptr;
@@ -401,11 +404,7 @@ bool LibavMovieWriter::FinishFile()
     const int closed = avio_closep(&m_format->pb);
     if (closed < 0)
         return Fail("writing " + m_path + " failed", closed);
-    if (!wxRenameFile(m_temporary, m_path, true)) {
-        m_detail = "cannot name the finished movie " + m_path;
-        return false;
-    }
-    m_movies.push_back(m_path);
+    m_movies.push_back(m_temporary);
     return true;
 }
 
@@ -416,10 +415,10 @@ void LibavMovieWriter::KeepWhatWasWritten()
     if (m_format->pb)
         avio_closep(&m_format->pb);
     if (m_setup.keepWhatWasWritten && m_headerWritten && m_packetsWritten > 0 &&
-        truncate(m_temporary.fn_str(), m_completeBytes) == 0 && wxRenameFile(m_temporary, m_path, true)) {
-        m_movies.push_back(m_path);
-        m_detail += wxString::Format("; %s keeps the first %lld frames", m_path,
-                                     static_cast<long long>(m_packetsWritten));
+        truncate(m_temporary.fn_str(), m_completeBytes) == 0) {
+        m_movies.push_back(m_temporary);
+        // Named without its path: the combine may give it another name than the plan's.
+        m_detail += wxString::Format("; the movie keeps the first %lld frames", static_cast<long long>(m_packetsWritten));
         return;
     }
     wxRemoveFile(m_temporary);

@@ -1,6 +1,6 @@
 // Writes one movie through FFmpeg's libraries: an encoder of libavcodec fed with frames
-// converted by libswscale, muxed by libavformat under a temporary name that becomes the
-// movie's own once the file is finished. Mp4MovieWriter and MkvMovieWriter choose the
+// converted by libswscale, muxed by libavformat under a temporary name (the combine
+// names the finished file). Mp4MovieWriter and MkvMovieWriter choose the
 // container, the encoder and its options. The movie carries the plan name as its title
 // and the time of the combine as its creation time; frames follow each other at exactly
 // the plan's 18 or 24 frames per second, one per written frame.

@@ -1,6 +1,7 @@
 #include "movie/MovieCombiner.h"
 
 #include "movie/CombinePipeline.h"
+#include "movie/MoviePlacement.h"
 #include "movie/MovieFrameComposer.h"
 #include "movie/MovieWriter.h"
 #include "image/STImage.h"
@@ -42,6 +43,13 @@ wxString CaptureFolderName(int folder)
 {
     return wxString::Format("ImageData%03d", folder);
 }
+
+// Every capture folder on disk, whatever the plan's folder counter says: an older
+// version wrapped it from 999 to 0.
+std::vector<int> CaptureFolders(const CombineJob& job)
+{
+    return CurrentPlan::CaptureFolderNumbers(job.planFolder);
+}
 }
 
 MovieCombiner::MovieCombiner(const CombineJob& job, CombineCallbacks callbacks)
@@ -59,7 +67,7 @@ wxString MovieCombiner::OutputPath() const
 int MovieCombiner::LocateFrame(int n, wxString& path) const
 {
     const wxString name = FrameFileName(m_job.planName, n);
-    for (int folder = 0; folder < m_job.dirCounter; ++folder) {
+    for (int folder : CaptureFolders(m_job)) {
         wxFileName candidate(m_job.planFolder, name);
         candidate.AppendDir(CaptureFolderName(folder));
         if (candidate.FileExists()) {
@@ -76,7 +84,7 @@ int MovieCombiner::LocateFrame(int n, wxString& path) const
 std::map<int, wxString> FramesOnDisk(const CombineJob& job)
 {
     std::map<int, wxString> frames;
-    for (int folder = 0; folder < job.dirCounter; ++folder) {
+    for (int folder : CaptureFolders(job)) {
         wxFileName folderName(job.planFolder, "");
         folderName.AppendDir(CaptureFolderName(folder));
         wxDir dir(folderName.GetPath());
@@ -94,12 +102,24 @@ std::map<int, wxString> FramesOnDisk(const CombineJob& job)
 const std::vector<wxString>& MovieCombiner::BuildFrameList()
 {
     m_frameList.clear();
-    const std::map<int, wxString> frames = FramesOnDisk(m_job);
-    const int end = frames.empty() ? 0 : frames.rbegin()->first + 1;
+    m_framesBeyond = 0;
+    m_firstBeyond.clear();
+    std::map<int, wxString> frames = FramesOnDisk(m_job);
+    int end = 0;
+    for (auto frame = frames.begin(); frame != frames.end(); ++frame) {
+        if (frame->first - end >= kMaxFrameGap) {
+            m_framesBeyond = static_cast<int>(std::distance(frame, frames.end()));
+            m_firstBeyond = frame->second;
+            frames.erase(frame, frames.end());
+            break;
+        }
+        end = frame->first + 1;
+    }
     m_frameList.resize(static_cast<size_t>(end));
     for (const auto& [n, path] : frames)
         m_frameList[static_cast<size_t>(n)] = path;
-    m_missingAfterList = std::max(m_job.frameCounter, 0) - end;
+    // A stray file raises the plan's counter when the plan is read: it says nothing then.
+    m_missingAfterList = m_framesBeyond > 0 ? 0 : std::max(m_job.frameCounter, 0) - end;
     return m_frameList;
 }
 
@@ -196,6 +216,15 @@ void MovieCombiner::DiscardEmptyMovie()
     }
 }
 
+void MovieCombiner::PlaceMovies(const std::vector<wxString>& temporaries)
+{
+    MoviePlacement placement(m_job);
+    m_result.movies = placement.Place(temporaries, m_result.framesInMovie, m_result.Succeeded());
+    m_result.keptMovie = placement.KeptMovie();
+    if (!placement.Detail().empty())
+        Finish(CombineResult::Outcome::kWriteFailed, placement.Detail());
+}
+
 // The size of the first frame file that decodes.
 bool MovieCombiner::FirstFrameSize(wxSize& size) const
 {
@@ -226,9 +255,13 @@ bool MovieCombiner::Combine(int width, int height)
         wxLogStatus("MovieCombiner: %s", problem);
         return false;
     }
+    // Under the lock no other combine of the plan runs: what a killed one left can go.
+    MoviePlacement(m_job).RemoveLeftovers();
     if (m_frameList.empty())
         BuildFrameList();
     m_result.framesNotOnDisk = m_missingAfterList;
+    m_result.framesBeyond = m_framesBeyond;
+    m_result.firstBeyond = m_firstBeyond;
     if (!AnyFrameExists()) {
         m_result.detail = "no frame file was found";
         return false;
@@ -262,6 +295,7 @@ bool MovieCombiner::Combine(int width, int height)
     m_result.movies = writer->Movies();
     if (m_result.framesWritten == 0)
         DiscardEmptyMovie();
+    PlaceMovies(m_result.movies);
     if (!m_result.Succeeded())
         wxLogStatus("MovieCombiner: %s", m_result.detail);
     return m_result.Succeeded();

@@ -29,11 +29,17 @@ public:
     // Folder number (0 .. DirCounter - 1) whose "ImageData" folder holds frame n, with its
     // path; -1 and empty text when none does. The first folder that holds it wins.
     int LocateFrame(int n, wxString& path) const;
+    // Frames numbered more than this beyond the one before them are strays, not film.
+    static constexpr int kMaxFrameGap = 1000000;
+
     // One entry per frame from 0 up to the last frame file on disk (at most FrameCounter
     // - 1): its path, or empty text when missing. A counter beyond the files on disk
     // (damaged or stale) lists no more than the disk holds; MissingAfterList says how many.
+    // Frame files after a gap of more than kMaxFrameGap numbers are left out (a stray
+    // file must not make a list of a thousand million entries); FramesBeyond counts them.
     const std::vector<wxString>& BuildFrameList();
     int MissingAfterList() const { return m_missingAfterList; }
+    int FramesBeyond() const { return m_framesBeyond; }
     const std::vector<wxString>& FrameList() const { return m_frameList; }
     // Sum of the sizes of the listed frame files.
     uint64_t FramesSize() const;
@@ -60,11 +66,14 @@ private:
     bool FirstFrameSize(wxSize& size) const;
     void WriteFrames(MovieFrameComposer& composer, MovieWriter& writer);
     void DiscardEmptyMovie();
+    void PlaceMovies(const std::vector<wxString>& temporaries);
     void Finish(CombineResult::Outcome outcome, const wxString& detail);
 
     CombineJob m_job;
     CombineCallbacks m_callbacks;
     std::vector<wxString> m_frameList;
     int m_missingAfterList = 0;
+    int m_framesBeyond = 0;
+    wxString m_firstBeyond;
     CombineResult m_result;
 };

@@ -28,7 +28,8 @@ public:
     // Finishes the movie. False when it could not be finished.
     virtual bool Close() = 0;
 
-    // Movie files that can be played, in order, under their final names.
+    // Movie files that can be played, in order, under their temporary names (the movie
+    // path + ".tmp"): the combine gives them their names (MoviePlacement).
     virtual const std::vector<wxString>& Movies() const = 0;
     // What went wrong, for the log and the user.
     virtual const wxString& Detail() const = 0;

@@ -22,8 +22,6 @@ wxString SplitMovieWriter::TemporaryPath(const wxString& path)
     return path + ".tmp";
 }
 
-// A part is written under a temporary name and takes its own only when finished, so a
-// movie without its lengths and index never stands under a movie's name.
 bool SplitMovieWriter::OpenPart(const wxString& path)
 {
     // A folder in the movie's place would only show when the finished part is renamed.
@@ -54,12 +52,12 @@ bool SplitMovieWriter::ClosePart()
     if (!m_movie.IsOpen())
         return true;
     const wxString temporary = m_movie.Path();
-    if (!m_movie.CloseMovie() || !wxRenameFile(temporary, m_partPath, true)) {
+    if (!m_movie.CloseMovie()) {
         wxRemoveFile(temporary);
         m_detail = "writing " + m_partPath + " failed";
         return false;
     }
-    m_movies.push_back(m_partPath);
+    m_movies.push_back(temporary);
     return true;
 }
 
@@ -82,15 +80,6 @@ bool SplitMovieWriter::StartNextPart()
 {
     if (!ClosePart())
         return false;
-    if (m_part == 0) {
-        // The unnumbered file becomes part 00. An older movie's part 00 is never replaced:
-        // the first part then keeps the plain name.
-        const wxString numbered = MoviePath(m_job.planFolder, m_job.planName, 0);
-        if (!wxFileExists(numbered) && !wxDirExists(numbered) && wxRenameFile(m_movies.back(), numbered, false))
-            m_movies.back() = numbered;
-        else
-            wxLogStatus("SplitMovieWriter: %s is kept; the first part stays %s", numbered, m_movies.back());
-    }
     ++m_part;
     return OpenPart(MoviePath(m_job.planFolder, m_job.planName, m_part));
 }

@@ -1,6 +1,7 @@
-// Writes one combine's movie: PlanName + ".avi", or, once a part reaches the split limit
-// (or would pass what one AVI file can describe), parts PlanName + "%02d" + ".avi" with
-// the first part renamed to number 00.
+// Writes one combine's movie: PlanName + ".avi.tmp", and, once a part reaches the split
+// limit (or would pass what one AVI file can describe), further parts PlanName + "%02d"
+// + ".avi.tmp". The finished files keep these temporary names: the combine names them
+// (MoviePlacement), so a killed run never leaves a part under a movie's name.
 #pragma once
 
 #include "movie/CombineJob.h"
@@ -26,7 +27,7 @@ public:
     // Finishes the current part. False when it could not be finished.
     bool Close() override;
 
-    // Finished movie files, in order, under their final names.
+    // Finished movie files, in order, under their temporary names.
     const std::vector<wxString>& Movies() const override { return m_movies; }
     const wxString& Detail() const override { return m_detail; }
 
@@ -43,7 +44,7 @@ private:
 
     CombineJob m_job;
     STAVIFile m_movie;
-    wxString m_partPath;  // the open part's final name
+    wxString m_partPath;  // the open part's name without ".tmp"
     int m_part = 0;
     std::vector<wxString> m_movies;
     wxString m_detail;

@@ -88,14 +88,37 @@ bool IsOtherFrameFile(const wxString& fileName)
     return !stem.StartsWith("Failed") && !stem.StartsWith("IMG");
 }
 
+// The capture's own diagnostic pictures: "IMG", "Failed" or "Failed(N)" with a frame
+// number.
+bool IsDiagnosticPicture(const wxString& fileName)
+{
+    wxString repeat;
+    if (CurrentPlan::FrameNumberOf(fileName, "IMG") >= 0 || CurrentPlan::FrameNumberOf(fileName, "Failed") >= 0)
+        return true;
+    return fileName.StartsWith("Failed(", &repeat) && repeat.Find(')') > 0 &&
+           repeat.BeforeFirst(')').IsNumber() &&
+           CurrentPlan::FrameNumberOf(repeat.AfterFirst(')'), "") >= 0;
+}
+
+// A folder without frames loses the capture's diagnostic pictures, then itself when
+// nothing else is left in it.
+void RemoveFolderIfOnlyOurs(const wxString& folder)
+{
+    wxArrayString files;
+    if (wxDir::Exists(folder))
+        wxDir::GetAllFiles(folder, &files, "*.jpg", wxDIR_FILES);
+    for (const wxString& f : files) {
+        if (IsDiagnosticPicture(wxFileName(f).GetFullName()))
+            wxRemoveFile(f);
+    }
+    wxRmdir(folder);
+}
+
 FrameFilesSeen FrameFilesIn(const wxString& planFolder, const wxString& prefix)
 {
     FrameFilesSeen seen;
-    for (int i = 0; i < CurrentPlan::kFolderCount; ++i) {
-        const wxString folder = planFolder + CurrentPlan::CaptureFolderName(i);
-        if (!wxDir::Exists(folder))
-            continue;
-        wxDir dir(folder);
+    for (int i : CurrentPlan::CaptureFolderNumbers(planFolder)) {
+        wxDir dir(planFolder + CurrentPlan::CaptureFolderName(i));
         wxString name;
         for (bool more = dir.IsOpened() && dir.GetFirst(&name, "*.jpg", wxDIR_FILES); more; more = dir.GetNext(&name)) {
             if (CurrentPlan::FrameNumberOf(name, prefix) >= 0)
@@ -311,7 +334,7 @@ bool CurrentPlan::LoadPlanText(const wxString& path, wxString& problem)
     m_planName = name;
     m_frameRate = ReadFrameRate(config);
     m_frameCounter = ReadCounter(config, "/FrameCounter", kFrameCounterLimit);
-    m_dirCounter = ReadCounter(config, "/DirCounter", kFolderCount - 1);
+    m_dirCounter = ReadCounter(config, "/DirCounter", 0x7FFFFFFF);
     m_format = ReadMovieFormat(config);
     m_planSaved = false;
     RaiseCountersLocked();
@@ -371,27 +394,41 @@ void CurrentPlan::DeletePlanFrames()
     m_frameCounter = 0;
 }
 
-int CurrentPlan::DeleteCombinedFrames(const std::vector<wxString>& framesInMovie)
+CurrentPlan::FramesKept CurrentPlan::DeleteCombinedFrames(const std::vector<wxString>& framesInMovie)
 {
     std::lock_guard hold(m_lock);
-    for (const wxString& frame : framesInMovie)
-        wxRemoveFile(frame);
     const wxString planFolder = PlanFolderLocked();
-    int kept = 0;
-    bool folderLeft = false;
-    for (int i = 0; i < kFolderCount; ++i) {
-        const wxString folder = planFolder + CaptureFolderName(i);
-        if (!wxDir::Exists(folder))
-            continue;
-        const int frames = FramesIn(folder);
-        if (frames == 0 && i < m_dirCounter) {
-            RemoveFolderWithFiles(folder);
-            if (SourceKeeping())
-                RemoveFolderWithFiles(planFolder + SourceFolderName(i));
+    FramesKept kept;
+    int notDeletedFiles = 0;  // of those not deleted, the ones counted among the frames left
+    wxLogNull quiet;  // a frame that cannot go is counted and reported by the caller
+    for (const wxString& frame : framesInMovie) {
+        const wxFileName name(frame);
+        // The source picture of a frame carries the frame's name in the source folder
+        // of the same number.
+        wxString number;
+        if (SourceKeeping() && name.GetDirCount() > 0 && name.GetDirs().Last().StartsWith(kCaptureFolderPrefix, &number))
+            wxRemoveFile(planFolder + kSourceFolderPrefix + number + wxFileName::GetPathSeparator() +
+                         name.GetFullName());
+        if (!wxRemoveFile(frame) && wxFileName::Exists(frame)) {
+            ++kept.notDeleted;
+            notDeletedFiles += wxFileExists(frame) ? 1 : 0;
         }
-        kept += frames;
+    }
+    int frames = 0;
+    bool folderLeft = false;
+    for (int i : CaptureFolderNumbers(planFolder)) {
+        const wxString folder = planFolder + CaptureFolderName(i);
+        const int framesLeft = FramesIn(folder);
+        frames += framesLeft;
+        // Only a folder left empty goes: notes, retouched copies and whatever else a
+        // person put there stay with it.
+        if (framesLeft == 0)
+            RemoveFolderIfOnlyOurs(folder);
+        if (SourceKeeping())
+            wxRmdir(planFolder + SourceFolderName(i));
         folderLeft = folderLeft || wxDir::Exists(folder);
     }
+    kept.notInMovie = frames - notDeletedFiles;
     if (!folderLeft)
         m_dirCounter = m_frameCounter = 0;
     return kept;
@@ -422,21 +459,16 @@ void CurrentPlan::RaiseCountersLocked()
         return;
     int highestFolder = -1;
     long highestFrame = -1;
-    for (int i = 0; i < kFolderCount; ++i) {
-        const wxString folder = planFolder + CaptureFolderName(i);
-        if (!wxDir::Exists(folder))
-            continue;
+    for (int i : CaptureFolderNumbers(planFolder)) {
         highestFolder = i;
-        highestFrame = std::max(highestFrame, HighestFrameIn(folder, m_planName));
+        highestFrame = std::max(highestFrame, HighestFrameIn(planFolder + CaptureFolderName(i), m_planName));
     }
     if (highestFrame >= m_frameCounter) {
         wxLogStatus("CurrentPlan: frame counter %d raised to %ld, past the files on disk", m_frameCounter,
                     highestFrame + 1);
         m_frameCounter = static_cast<int>(highestFrame + 1);
     }
-    // A wrapped folder counter (past 999) stays as it is: the frame counter alone
-    // keeps new names apart from the old ones.
-    if (highestFolder >= m_dirCounter && highestFolder + 1 < kFolderCount)
+    if (highestFolder >= m_dirCounter && highestFolder < 0x7FFFFFFF)
         m_dirCounter = highestFolder + 1;
 }
 
@@ -448,6 +480,10 @@ bool CurrentPlan::OpenNextCaptureFolder()
         return false;
     }
     RaiseCountersLocked();
+    if (m_dirCounter == 0x7FFFFFFF) {
+        wxLogStatus("CurrentPlan: the plan has no capture folder number left");
+        return false;
+    }
     const wxString capture = PlanFolderLocked() + CaptureFolderName(m_dirCounter);
     if (!wxDir::Exists(capture) && !wxFileName::Mkdir(capture, 0777)) {
         wxLogStatus("CurrentPlan: cannot create %s", capture);
@@ -460,7 +496,7 @@ bool CurrentPlan::OpenNextCaptureFolder()
             wxFileName::Mkdir(source, 0777);
         Global::g_paths.sourceDir = source;
     }
-    m_dirCounter = (m_dirCounter + 1) % kFolderCount;
+    ++m_dirCounter;
     WritePlanLocked(true);
     return true;
 }
@@ -517,6 +553,24 @@ wxString CurrentPlan::PlanFileIn(const wxString& folder)
 wxString CurrentPlan::CaptureFolderName(int number)
 {
     return wxString::Format("%s%03d", kCaptureFolderPrefix, number);
+}
+
+std::vector<int> CurrentPlan::CaptureFolderNumbers(const wxString& planFolder)
+{
+    std::vector<int> numbers;
+    wxLogNull quiet;  // a plan folder that is not there has no capture folders
+    wxDir dir(planFolder);
+    wxString name;
+    for (bool more = dir.IsOpened() && dir.GetFirst(&name, wxString(kCaptureFolderPrefix) + "*", wxDIR_DIRS); more;
+         more = dir.GetNext(&name)) {
+        const wxString digits = name.Mid(sizeof kCaptureFolderPrefix - 1);
+        unsigned long n = 0;
+        if (digits.length() >= 3 && digits.IsNumber() && digits.ToULong(&n) && n < 0x7FFFFFFF &&
+            CaptureFolderName(static_cast<int>(n)) == name)
+            numbers.push_back(static_cast<int>(n));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 wxString CurrentPlan::SourceFolderName(int number)

@@ -16,7 +16,6 @@
 
 class CurrentPlan {
 public:
-    static constexpr int kFolderCount = 1000;  // "ImageData000" .. "ImageData999"
     // A real plan file is a few lines; anything far larger is not one.
     static constexpr size_t kMaxPlanFileBytes = 64 * 1024;
     // Longest plan name whose frame files (name, eight digits, ".jpg", the ".tmp" of a
@@ -56,11 +55,16 @@ public:
     // Removes capture folders 0 .. DirCounter - 1 (and the source folders in
     // source-keeping mode) with their files; both counters become 0.
     void DeletePlanFrames();
+    // What DeleteCombinedFrames left of the plan's frame files.
+    struct FramesKept {
+        int notInMovie = 0;  // never in the movie
+        int notDeleted = 0;  // in the movie, but the deletion failed
+    };
     // After a combine: removes exactly the given frame files (those in the finished
-    // movie), then the capture folders left without any frame file (with their source
-    // folders in source-keeping mode). Both counters become 0 only when no capture
-    // folder is left. Returns how many frame files of the plan were kept.
-    int DeleteCombinedFrames(const std::vector<wxString>& framesInMovie);
+    // movie) and their source pictures, then the capture and source folders that are
+    // left empty; a folder holding anything else stays. Both counters become 0 only when
+    // no capture folder is left.
+    FramesKept DeleteCombinedFrames(const std::vector<wxString>& framesInMovie);
     // Empty, too long for its frame file names, or with a character that file names
     // cannot hold: false with the reason.
     static bool CheckPlanName(const wxString& name, wxString& problem);
@@ -68,8 +72,9 @@ public:
     // At the start of a capture run (false without a plan file): raises the counters
     // past the files on disk, creates
     // "ImageData" + DirCounter (and "ImageSource" + DirCounter in source-keeping mode),
-    // sets g_paths.captureDir (and sourceDir), advances DirCounter (999 wraps to 0) and
-    // writes the plan file. False when the folder cannot be created.
+    // sets g_paths.captureDir (and sourceDir), advances DirCounter (past 999 the folders
+    // take four digits and more) and writes the plan file. False when the folder cannot
+    // be created.
     bool OpenNextCaptureFolder();
     // After a frame file has been written: advances the frame counter and rewrites the
     // plan file (without waiting for the disk), so a crash loses no count. Returns the
@@ -88,6 +93,8 @@ public:
     wxString SourceFolder(int number) const;   // PlanFolder + "ImageSource" + "%03d"
     static wxString PlanFileIn(const wxString& planFolder);  // planFolder + "plan.ini"
     static wxString CaptureFolderName(int number);
+    // Numbers of the "ImageData" folders (three digits or more) in planFolder, ascending.
+    static std::vector<int> CaptureFolderNumbers(const wxString& planFolder);
     static wxString SourceFolderName(int number);
     static wxString FrameFileName(const wxString& prefix, int number);  // "%s%08d.jpg"
     // The number n of "<prefix>NNNNNNNN.jpg" (eight or more digits), or -1.

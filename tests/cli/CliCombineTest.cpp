@@ -210,3 +210,106 @@ TEST_F(CliCombineTest, DiskFillingDuringTheEncodeFailsClearly)
         EXPECT_TRUE(IsPlayableMovie(movie, {"ffv1", 1280, 720, 18, kept, "bgr0", ""}));
     }
 }
+
+// A reel combined with its frames deleted, then a second reel captured into the plan:
+// the second movie never takes the first one's place.
+TEST_F(CliCombineTest, ASecondReelNeverReplacesTheFirstReelsMovie)
+{
+    for (int n = 0; n < 3; ++n)
+        plan.AddFrame(n, 64, 48);
+    const std::string planFile = WritePlan(3, 1);
+    ASSERT_EQ(Combine({planFile, "--size", "720p", "--delete-frames"}).exitCode, 0);
+    ASSERT_FALSE(fs::exists(plan.FramePath(0)));
+    for (int n = 0; n < 2; ++n)
+        plan.AddFrame(n, 64, 48, 30, 200, 90);
+    const ProgramResult second = Combine({planFile, "--size", "720p"});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const std::string next = plan.MoviePath(" (2)");
+    EXPECT_EQ(Lines(second.out), std::vector<std::string>{next});
+    EXPECT_NE(second.err.find(plan.MoviePath() + " is kept"), std::string::npos) << second.err;
+    EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 1280, 720, 18, 3));
+    EXPECT_TRUE(IsReadableMovie(next, 1280, 720, 18, 2));
+}
+
+// Only a plan's own file is taken, and left as it was when it is not one.
+TEST_F(CliCombineTest, AFileThatIsNotAPlanFileIsRefusedAndLeftUntouched)
+{
+    plan.AddFrame(0, 64, 48);
+    WritePlan(1, 1);
+    const std::string notes = plan.Folder() + "/notes.txt";
+    const std::string text = "PlanName=reel\nFrameCounter=1\nDirCounter=1\nmy notes\n";
+    std::ofstream(notes) << text;
+    fs::create_directories(plan.Folder() + "/sub/plan.ini");
+    for (const std::string& bad : {notes, plan.Folder() + "/sub/plan.ini"}) {
+        const ProgramResult run = Combine({bad});
+        EXPECT_EQ(run.exitCode, 1) << bad;
+        EXPECT_NE(run.err.find("not a plan file"), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty());
+    }
+    std::ifstream in(notes);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    EXPECT_FALSE(fs::exists(plan.MoviePath()));
+}
+
+// "plan.ini" from inside the plan folder, and other spellings of the same file.
+TEST_F(CliCombineTest, APlanFileNamedRelativeToTheWorkingFolderIsFound)
+{
+    plan.AddFrame(0, 64, 48);
+    WritePlan(1, 1);
+    fs::create_directories(plan.Folder() + "/sub");
+    for (const char* relative : {"plan.ini", "./plan.ini", "sub/../plan.ini"}) {
+        fs::remove(plan.MoviePath());
+        const ProgramResult run = RunProgram({"bash", "-c", "cd \"$0\" && exec \"$@\"", plan.Folder(), kCli,
+                                              "combine", relative, "--size", "720p"});
+        EXPECT_EQ(run.exitCode, 0) << relative << "\n" << run.err;
+        EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 1280, 720, 18, 1)) << relative;
+    }
+}
+
+// A folder named like one of FFmpeg's protocols: the movie goes into it, nothing to
+// standard output but its name.
+TEST_F(CliCombineTest, PlanFoldersNamedLikeProtocolsHoldTheirMovies)
+{
+    for (const char* sub : {"pipe:1", "x:y"}) {
+        const fs::path folder = fs::path(plan.Folder()) / sub;
+        fs::create_directories(folder / "ImageData000");
+        fs::copy_file(plan.AddFrame(0, 64, 48), folder / "ImageData000" / "reel00000000.jpg",
+                      fs::copy_options::overwrite_existing);
+        std::ofstream(folder / "plan.ini") << "PlanName=reel\nFrameRate=0\nFrameCounter=1\nDirCounter=1\n";
+        for (const char* format : {"mp4", "mkv"}) {
+            const ProgramResult run = Combine({(folder / "plan.ini").string(), "--format", format, "--size", "720p"});
+            const std::string movie = (folder / (std::string("reel.") + format)).string();
+            EXPECT_EQ(run.exitCode, 0) << sub << format << "\n" << run.err;
+            EXPECT_EQ(Lines(run.out), std::vector<std::string>{movie});
+            EXPECT_TRUE(fs::exists(movie)) << movie;
+        }
+    }
+}
+
+// Failures of the file system are not usage errors: they exit with 1, never 2.
+TEST_F(CliCombineTest, FileSystemFailuresExitWithOne)
+{
+    plan.AddFrame(0, 64, 48);
+    const std::string planFile = WritePlan(1, 1);
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+        const char* said;
+    } cases[] = {
+        {"no such folder", {kCli, "combine", "/nonexistent/folder/plan.ini"}, "Load plan failed!"},
+        {"a folder for the plan file", {kCli, "combine", plan.Folder() + "/ImageData000"}, "not a plan file"},
+        {"the working folder is gone",
+         {"bash", "-c", "mkdir \"$0\" && cd \"$0\" && rmdir \"$0\" && exec \"$@\"", plan.Folder() + "/gone", kCli,
+          "combine", "plan.ini"},
+         "the working folder cannot be read"},
+        {"the movie cannot be created",
+         {"bash", "-c", "mkdir \"$0\" && exec \"$@\"", plan.MoviePath(), kCli, "combine", planFile},
+         "Combine failed!"},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult run = RunProgram(c.argv);
+        EXPECT_EQ(run.exitCode, 1) << c.name << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << "\n" << run.err;
+        EXPECT_TRUE(run.out.empty()) << c.name;
+    }
+}

@@ -168,8 +168,9 @@ TEST_F(MovieCombinerTest, SplitPartsAreNumberedAndTheFirstIsRenamed)
         EXPECT_TRUE(IsReadableMovie(movie, 160, 90, 18, 1));
 }
 
-// An older movie's first part is never overwritten by the rename of the new first part.
-TEST_F(MovieCombinerTest, SplitKeepsThePlainNameWhenAnOlderFirstPartExists)
+// An older movie's first part is never overwritten: the new parts are numbered after the
+// next free name, never mixed with the older ones.
+TEST_F(MovieCombinerTest, SplitKeepsAnOlderFirstPartAndTakesTheNextName)
 {
     AddFrames(3);
     std::ofstream(plan.MoviePath("00")) << "an older movie";
@@ -179,13 +180,15 @@ TEST_F(MovieCombinerTest, SplitKeepsThePlainNameWhenAnOlderFirstPartExists)
     LogCapture log;
     ASSERT_TRUE(combiner.CombineToAvi(160, 90)) << combiner.Result().detail;
     EXPECT_EQ(Utf8(combiner.Result().movies),
-              (std::vector<std::string>{plan.MoviePath(), plan.MoviePath("01"), plan.MoviePath("02")}));
+              (std::vector<std::string>{plan.MoviePath(" (2)00"), plan.MoviePath(" (2)01"), plan.MoviePath(" (2)02")}));
     std::ifstream old(plan.MoviePath("00"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "an older movie");
     for (const std::string& movie : Utf8(combiner.Result().movies))
         EXPECT_TRUE(IsReadableMovie(movie, 160, 90, 18, 1));
-    EXPECT_TRUE(log.Contains("SplitMovieWriter: " + plan.MoviePath("00") + " is kept; the first part stays " +
-                             plan.MoviePath()));
+    EXPECT_EQ(combiner.Result().keptMovie.utf8_string(), plan.MoviePath("00"));
+    EXPECT_TRUE(log.Contains("MoviePlacement: " + plan.MoviePath("00") +
+                             " is kept, the new movie would lose frames of it; the new movie is " +
+                             plan.MoviePath(" (2)00")));
 }
 
 TEST_F(MovieCombinerTest, SplitLimitIsCheckedBeforeEachFrame)
@@ -479,4 +482,80 @@ TEST_F(MovieCombinerTest, AMovieTakesItsNameOnlyWhenFinished)
     EXPECT_EQ(seen, std::vector<std::string>(3, "temporary"));
     EXPECT_TRUE(IsReadableMovie(plan.MoviePath(), 160, 90, 18, 3));
     EXPECT_FALSE(fs::exists(plan.MoviePath() + ".tmp"));
+}
+
+// A stray file numbered far beyond the film is reported and left out, never listed.
+TEST_F(MovieCombinerTest, AFrameNumberedFarBeyondTheOthersIsLeftOut)
+{
+    struct Case {
+        std::vector<int> numbers;
+        int counter;
+        size_t listed;
+        int beyond;
+    } cases[] = {
+        {{0, 1, 2, 1500000000}, 1500000001, 3, 1},
+        {{0, 1, 2, 1500000000, 2000000000}, 2000000001, 3, 2},
+        {{0, 1, 2, MovieCombiner::kMaxFrameGap + 3}, MovieCombiner::kMaxFrameGap + 4, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.numbers.back());
+        PlanOnDisk reel;
+        for (int n : c.numbers)
+            reel.AddFrame(n, 40, 30);
+        MovieCombiner combiner(reel.Job(c.counter));
+        ASSERT_TRUE(combiner.Combine(160, 90)) << combiner.Result().detail;
+        EXPECT_EQ(combiner.FrameList().size(), c.listed);
+        EXPECT_EQ(combiner.Result().framesBeyond, c.beyond);
+        EXPECT_EQ(combiner.Result().framesNotOnDisk, 0);
+        EXPECT_EQ(combiner.Result().framesWritten, static_cast<int>(c.numbers.size()) - c.beyond);
+        if (c.beyond > 0) {
+            EXPECT_EQ(combiner.Result().firstBeyond.utf8_string(), reel.FramePath(c.numbers[3]));
+        }
+    }
+}
+
+// Every capture folder on disk is searched, whatever the folder counter says: an older
+// version wrapped it from 999 to 0.
+TEST_F(MovieCombinerTest, FramesAreFoundInEveryCaptureFolderPast999)
+{
+    plan.AddFrame(0, 40, 30, 200, 120, 40, 998);
+    plan.AddFrame(1, 40, 30, 200, 120, 40, 999);
+    plan.AddFrame(2, 40, 30, 200, 120, 40, 0);
+    plan.AddFrame(3, 40, 30, 200, 120, 40, 1000);
+    for (int dirCounter : {1, 1001}) {
+        CombineJob job = plan.Job(4);
+        job.dirCounter = dirCounter;
+        MovieCombiner combiner(job);
+        wxString path;
+        EXPECT_EQ(combiner.LocateFrame(3, path), 1000);
+        ASSERT_TRUE(combiner.Combine(160, 90)) << combiner.Result().detail;
+        EXPECT_EQ(combiner.Result().framesWritten, 4) << dirCounter;
+        EXPECT_EQ(combiner.Result().framesSkipped, 0) << dirCounter;
+    }
+}
+
+// A folder name that FFmpeg could read as a protocol is a folder all the same, also as a
+// path relative to the working folder.
+TEST_F(MovieCombinerTest, PlanFoldersWithColonsAreFolders)
+{
+    AddFrames(2);
+    const fs::path before = fs::current_path();
+    fs::current_path(plan.Folder());
+    for (const char* sub : {"x:y", "pipe:1", "file:z"}) {
+        for (MovieFormat format : {MovieFormat::kMp4, MovieFormat::kMkv, MovieFormat::kAvi}) {
+            SCOPED_TRACE(std::string(sub) + MovieFormatWord(format).utf8_string());
+            const fs::path folder = fs::path(plan.Folder()) / sub;
+            fs::create_directories(folder);
+            fs::copy(fs::path(plan.Folder()) / "ImageData000", folder / "ImageData000",
+                     fs::copy_options::recursive | fs::copy_options::skip_existing);
+            CombineJob job = plan.Job(2);
+            job.planFolder = sub;
+            job.format = format;
+            MovieCombiner combiner(job);
+            EXPECT_TRUE(combiner.Combine(160, 90)) << combiner.Result().detail;
+            const std::string movie = (folder / ("reel" + MovieFormatExtension(format).utf8_string())).string();
+            EXPECT_TRUE(fs::exists(movie) && fs::file_size(movie) > 1000) << movie;
+        }
+    }
+    fs::current_path(before);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,7 +120,7 @@ TEST_F(PlanTest, DamagedPlanFilesLoadWithDefaults)
         {"binary", std::string("\x00\xff\xfe\x01[\n=\x80\x81", 10), "Holiday", 0, 0},
         {"words for numbers", "PlanName=A\nFrameCounter=abc\nDirCounter=\n", "A", 0, 0},
         {"negative", "PlanName=B\nFrameCounter=-5\nDirCounter=-1\n", "B", 0, 0},
-        {"out of range", "PlanName=C\nFrameCounter=99999999999\nDirCounter=5000\n", "C", 0, 0},
+        {"out of range", "PlanName=C\nFrameCounter=99999999999\nDirCounter=99999999999\n", "C", 0, 0},
         {"inside a group", "[Plan]\nPlanName=D\nFrameCounter=4\n", "Holiday", 0, 0},
         {"half written", "PlanName=E\nFrameCou", "E", 0, 0},
         {"good", "PlanName=F\nFrameRate=1\nFrameCounter=12\nDirCounter=2\n", "F", 12, 2},
@@ -198,7 +200,7 @@ TEST_F(PlanTest, ContinuingAfterACrashNeverOverwritesAFrame)
     EXPECT_NE(ReadText(planFile).find("DirCounter=2"), std::string::npos);
 }
 
-TEST_F(PlanTest, CaptureFoldersWrapAndSourceFoldersFollowTheSetting)
+TEST_F(PlanTest, CaptureFoldersGoPast999AndSourceFoldersFollowTheSetting)
 {
     StartPlan(plan);
     Global::g_settings.debugSaveImage = 1;
@@ -207,7 +209,38 @@ TEST_F(PlanTest, CaptureFoldersWrapAndSourceFoldersFollowTheSetting)
     EXPECT_EQ(Global::g_paths.captureDir, (folder / "ImageData999").string());
     EXPECT_EQ(Global::g_paths.sourceDir, (folder / "ImageSource999").string());
     EXPECT_TRUE(fs::is_directory(folder / "ImageSource999"));
-    EXPECT_EQ(plan.DirCounter(), 0);
+    EXPECT_EQ(plan.DirCounter(), 1000);
+    ASSERT_TRUE(plan.OpenNextCaptureFolder());
+    EXPECT_EQ(Global::g_paths.captureDir, (folder / "ImageData1000").string());
+    EXPECT_EQ(plan.DirCounter(), 1001);
+    EXPECT_NE(ReadText(planFile).find("DirCounter=1001"), std::string::npos);
+}
+
+// The counter read back from the file, and raised past the folders on disk, whatever
+// their number of digits.
+TEST_F(PlanTest, FolderCountersPast999AreReadAndRaisedToTheFoldersOnDisk)
+{
+    struct Case {
+        int counterInFile;
+        std::vector<std::string> folders;
+        int expected;
+    } cases[] = {
+        {1000, {}, 1000},
+        {1000, {"ImageData1000"}, 1001},
+        {2, {"ImageData000", "ImageData999"}, 1000},  // wrapped by an older version
+        {5, {"ImageData12345"}, 12346},
+        {0, {"ImageData99", "ImageDataX", "ImageData0100"}, 0},  // none of ours
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        for (const std::string& sub : c.folders)
+            fs::create_directory(folder / sub);
+        WriteText(planFile, "PlanName=Holiday\nFrameCounter=0\nDirCounter=" + std::to_string(c.counterInFile) + "\n");
+        CurrentPlan loaded;
+        ASSERT_TRUE(loaded.LoadPlanFile(planFile));
+        EXPECT_EQ(loaded.DirCounter(), c.expected) << c.counterInFile << " " << c.folders.size();
+    }
 }
 
 TEST_F(PlanTest, OpeningAFolderFailsWithoutThePlanFolder)
@@ -379,7 +412,8 @@ TEST_F(PlanTest, AfterACombineOnlyTheFramesInTheMovieAreDeleted)
     const auto frame = [&](const char* sub, const char* name) { return wxString((folder / sub / name).string()); };
 
     EXPECT_EQ(plan.DeleteCombinedFrames({frame("ImageData000", "Holiday00000000.jpg"),
-                                         frame("ImageData001", "Holiday00000002.jpg")}),
+                                         frame("ImageData001", "Holiday00000002.jpg")})
+                  .notInMovie,
               1);
     EXPECT_TRUE(fs::exists(folder / "ImageData000" / "Holiday00000001.jpg"));
     EXPECT_FALSE(fs::exists(folder / "ImageData000" / "Holiday00000000.jpg"));
@@ -387,10 +421,76 @@ TEST_F(PlanTest, AfterACombineOnlyTheFramesInTheMovieAreDeleted)
     EXPECT_EQ(plan.FrameCounter(), 3);  // a frame is left: new ones never take its number
     EXPECT_EQ(plan.DirCounter(), 2);
 
-    EXPECT_EQ(plan.DeleteCombinedFrames({frame("ImageData000", "Holiday00000001.jpg")}), 0);
+    EXPECT_EQ(plan.DeleteCombinedFrames({frame("ImageData000", "Holiday00000001.jpg")}).notInMovie, 0);
     EXPECT_FALSE(fs::exists(folder / "ImageData000"));
     EXPECT_EQ(plan.FrameCounter(), 0);
     EXPECT_EQ(plan.DirCounter(), 0);
+}
+
+// Whatever a person put beside the frames stays, and so does its folder.
+TEST_F(PlanTest, AfterACombineAFolderGoesOnlyWhenNothingButOurFilesWasInIt)
+{
+    struct Case {
+        std::string extra;  // a file beside the frame; empty for none
+        bool sourceKeeping;
+        bool folderStays;
+    } cases[] = {
+        {"", false, false},
+        {"Failed(2)00000000.jpg", false, false},
+        {"IMG00000000.jpg", true, false},
+        {"notes.txt", false, true},
+        {"Holiday00000000 retouched.jpg", false, true},
+        {".hidden", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        StartPlan(plan);
+        Global::g_settings.debugSaveImage = c.sourceKeeping ? 1 : 0;
+        Touch("ImageData000", "Holiday00000000.jpg");
+        Touch("ImageSource000", "Holiday00000000.jpg");
+        if (!c.extra.empty())
+            Touch("ImageData000", c.extra);
+        plan.SetDirCounter(1);
+        plan.SetFrameCounter(1);
+        const CurrentPlan::FramesKept kept =
+            plan.DeleteCombinedFrames({wxString((folder / "ImageData000" / "Holiday00000000.jpg").string())});
+        EXPECT_EQ(kept.notInMovie, 0);
+        EXPECT_EQ(kept.notDeleted, 0);
+        EXPECT_FALSE(fs::exists(folder / "ImageData000" / "Holiday00000000.jpg"));
+        EXPECT_EQ(fs::exists(folder / "ImageData000"), c.folderStays);
+        if (c.folderStays) {
+            EXPECT_TRUE(fs::exists(folder / "ImageData000" / c.extra));
+        }
+        EXPECT_EQ(fs::exists(folder / "ImageSource000"), !c.sourceKeeping);
+        EXPECT_EQ(plan.DirCounter(), c.folderStays ? 1 : 0);
+    }
+}
+
+// A frame of the movie that cannot be deleted is not one "not in the movie".
+TEST_F(PlanTest, AFrameOfTheMovieThatCannotBeDeletedIsToldApart)
+{
+    StartPlan(plan);
+    Touch("ImageData000", "Holiday00000000.jpg");
+    Touch("ImageData000", "Holiday00000001.jpg");
+    Touch("ImageData000", "Holiday00000002.jpg");  // not in the movie
+    plan.SetDirCounter(1);
+    plan.SetFrameCounter(3);
+    const auto frame = [&](const char* name) { return wxString((folder / "ImageData000" / name).string()); };
+    if (getuid() != 0) {
+        fs::permissions(folder / "ImageData000", fs::perms::owner_write, fs::perm_options::remove);
+    } else {
+        // The superuser deletes in any folder: a folder in a frame's place cannot be.
+        fs::remove(folder / "ImageData000" / "Holiday00000001.jpg");
+        fs::create_directories(folder / "ImageData000" / "Holiday00000001.jpg" / "inside");
+    }
+    const CurrentPlan::FramesKept kept =
+        plan.DeleteCombinedFrames({frame("Holiday00000000.jpg"), frame("Holiday00000001.jpg")});
+    fs::permissions(folder / "ImageData000", fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(kept.notInMovie, 1);
+    EXPECT_EQ(kept.notDeleted, getuid() != 0 ? 2 : 1);
+    EXPECT_EQ(plan.DirCounter(), 1);
 }
 
 TEST_F(PlanTest, MovieFormatKeyLoadsWithAviForOlderAndUnknownValues)

@@ -38,7 +38,7 @@ std::string PlanOnDisk::AddFrame(int n, int w, int h, uint8_t r, uint8_t g, uint
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             uint8_t* p = image.data + (static_cast<size_t>(y) * w + x) * 3;
-            const int shade = (x + y + n * 7) % 32 - 16;  // a little texture, so frames differ
+            const int shade = (x + y + (n % 32) * 7) % 32 - 16;  // a little texture, so frames differ
             const auto tint = [shade](uint8_t c) { return static_cast<uint8_t>(std::clamp(c + shade, 0, 255)); };
             p[0] = tint(r);
             p[1] = tint(g);

@@ -14,6 +14,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dcbuffer.h>
+#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -45,6 +46,15 @@ KeepQuestion::Answer ToAnswer(int button)
 {
     return button == wxYES ? KeepQuestion::Answer::kYes
                            : button == wxNO ? KeepQuestion::Answer::kNo : KeepQuestion::Answer::kCancel;
+}
+
+// An earlier movie that was not replaced: the person looks for the new one elsewhere.
+wxString KeptMovieText(const CombineResult& result)
+{
+    if (result.keptMovie.empty() || result.movies.empty())
+        return wxString();
+    return wxString::Format(_("%s is kept: it holds frames the new movie does not.\nThe new movie is %s."),
+                            wxFileName(result.keptMovie).GetFullName(), wxFileName(result.movies.front()).GetFullName());
 }
 }
 
@@ -319,9 +329,11 @@ bool PanelCombine::RunCombine(const wxSize& size, CombineResult& result)
 void PanelCombine::AfterCombine(const CombineResult& result, bool deleteFrames, bool savePlan)
 {
     if (deleteFrames) {
-        const int kept = Global::g_plan.DeleteCombinedFrames(result.framesInMovie);
-        if (kept > 0)
-            wxLogStatus("PanelCombine: %d frame files are not in the movie and were kept", kept);
+        const CurrentPlan::FramesKept kept = Global::g_plan.DeleteCombinedFrames(result.framesInMovie);
+        if (kept.notInMovie > 0)
+            wxLogStatus("PanelCombine: %d frame files are not in the movie and were kept", kept.notInMovie);
+        if (kept.notDeleted > 0)
+            wxLogStatus("PanelCombine: %d frame files are in the movie but could not be deleted", kept.notDeleted);
     }
     if (savePlan && !Global::g_plan.SavePlanFile())
         wxLogStatus("PanelCombine: the plan file could not be written");
@@ -370,6 +382,8 @@ void PanelCombine::OnCombine(wxCommandEvent&)
     m_combining = false;
     if (Closing())
         return;
+    if (!KeptMovieText(result).empty())
+        Tell(KeptMovieText(result), _("Message"));
     if (ok) {
         AfterCombine(result, outcome.deleteFrames, outcome.savePlan);
         Tell(_("Combine succeeded!"), _("Message"));
