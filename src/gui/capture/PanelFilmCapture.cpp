@@ -8,13 +8,14 @@
 #include "capture/ImageAdjustments.h"
 #include "capture/QueueCaptureThread.h"
 #include "capture/ROISearchDelegate.h"
-#include "gui/common/BoundedWait.h"
 #include "gui/capture/CaptureDiskCheck.h"
 #include "gui/capture/FormatDuration.h"
-#include "gui/main/MainDialog.h"
-#include "gui/main/PanelSwitcher.h"
+#include "gui/common/AppTitle.h"
+#include "gui/common/BusyWait.h"
+#include "gui/common/IMainWindow.h"
 #include "gui/capture/PreviewCanvas.h"
 #include "gui/capture/PreviewGeometry.h"
+#include "gui/common/StallTrace.h"
 #include "image/STImage.h"
 #include "plan/CurrentPlan.h"
 #include "settings/AppPaths.h"
@@ -43,7 +44,6 @@
 #include <thread>
 
 namespace {
-constexpr int kFirmwareBeforeBackValue2001 = 8194;  // above this Back enables value 0x2001
 constexpr int kBusyBit = 0x10;                // byte 146
 constexpr std::chrono::milliseconds kWorkerPoll{10};
 constexpr std::chrono::seconds kDrainLimit{20};  // leaving waits this long for the queued stills
@@ -92,8 +92,9 @@ ProgramCaptureServices* Services()
 }
 }
 
-PanelFilmCapture::PanelFilmCapture(wxWindow* parent, bool showNext)
+PanelFilmCapture::PanelFilmCapture(wxWindow* parent, IMainWindow& main, bool showNext)
     : PanelFilmCaptureBase(parent),
+      mainWindow(main),
       owner(*this, workerThreads),
       locator(*this),
       elapsedTimer(this, kElapsedTimerId),
@@ -163,8 +164,7 @@ void PanelFilmCapture::SetCaptureState(CaptureUiState state)
     brightnessBox->Enable(row.brightnessSlider);
     backButton->Enable(row.backNext);
     nextButton->Enable(row.backNext);
-    if (Global::TheMainDialog)
-        Global::TheMainDialog->EnableExit(row.mainExit);
+    mainWindow.EnableExit(row.mainExit);
     preview->Refresh(false);
 }
 
@@ -192,8 +192,6 @@ void PanelFilmCapture::OnPanelShown()
     adjustFrameSlider->SetValue(S().adjustFrame);
     ShowCounter(Global::g_plan.FrameCounter());
 
-    wxWindowDisabler disabled;
-    wxBusyInfo busy(_("Initialize the digitizer, please wait..."), this);
     ResetPreview();
     // Set while no graph is open: the streaming thread calls it for every preview picture.
     if (ProgramCaptureServices* services = Services(); services && !shownOnce)
@@ -211,7 +209,11 @@ void PanelFilmCapture::OnPanelShown()
 bool PanelFilmCapture::OpenPreview()
 {
     LenscoreDelegate& camera = Global::g_camera;
-    if (!camera.StartPreview(Global::TheMainDialog, preview))
+    LenscoreEventSink* sink = mainWindow.DigitizerSink();
+    bool opened = false;
+    BusyWait::Run(this, _("Initialize the digitizer, please wait..."),
+                  [&camera, &opened, sink, this] { opened = camera.StartPreview(sink, preview); });
+    if (!opened)
         return false;
     previewLost = false;
     if (IntakeBinding* binding = IntakeBinding::Active())
@@ -271,9 +273,7 @@ void PanelFilmCapture::EndRunBeforeClosing()
     if (!session)
         return;
     StopAndDrain();
-    const bool toPreview = !stuckSeen && !owner.diskLow.Get() && !Global::DeviceLostFlag.Get();
-    session->Finish(toPreview, PreviewExposure());
-    session.reset();
+    FinishSession(!stuckSeen && !owner.diskLow.Get() && !Global::DeviceLostFlag.Get());
     owner.captureRunning.Set(false);
 }
 
@@ -730,15 +730,9 @@ void PanelFilmCapture::EndCapture(int code)
 {
     if (!session)
         return;
-    {
-        wxWindowDisabler disabled;
-        wxBusyInfo busy(_("Stop capturing, please wait..."), this);
-        // A jam and low disk space close the graph during the run; it is opened again below.
-        graphClosedByRun = stuckSeen || code == kCaptureDiskLow;
-        const bool toPreview = !graphClosedByRun && code != kCaptureDeviceLost;
-        session->Finish(toPreview, PreviewExposure());
-        session.reset();
-    }
+    // A jam and low disk space close the graph during the run; it is opened again below.
+    graphClosedByRun = stuckSeen || code == kCaptureDiskLow;
+    FinishSession(!graphClosedByRun && code != kCaptureDeviceLost);
     elapsedValue->SetLabel(FormatDuration(elapsedSeconds * 1000LL));
     ShowCounter(Global::g_plan.FrameCounter());
     elapsedTimer.Stop();
@@ -822,13 +816,18 @@ void PanelFilmCapture::LeavePage(int slot)
         StopAndDrain();
         EndCapture(kCaptureStopped);
     }
-    {
-        wxWindowDisabler disabled;
-        wxBusyInfo busy(_("Stop the digitizer, please wait..."), this);
-        Global::g_camera.CloseGraphAndWait();
-    }
-    if (Global::TheMainDialog)
-        Global::TheMainDialog->ShowPanel(slot);
+    BusyWait::Run(this, _("Stop the digitizer, please wait..."), [] { Global::g_camera.CloseGraphAndWait(); });
+    mainWindow.ShowPanel(slot);
+}
+
+// The worker's last frames are saved and the digitizer is sent back to preview mode while
+// the window paints.
+void PanelFilmCapture::FinishSession(bool toPreview)
+{
+    const int exposure = PreviewExposure();
+    CaptureSession* run = session.get();
+    BusyWait::Run(this, _("Stop capturing, please wait..."), [run, toPreview, exposure] { run->Finish(toPreview, exposure); });
+    session.reset();
 }
 
 // The worker first saves what is queued, as after an abort; a queue that never runs dry
@@ -837,22 +836,22 @@ void PanelFilmCapture::StopAndDrain()
 {
     owner.stopRequested.Set(true);
     stopIssued = true;
-    wxWindowDisabler disabled;
-    wxBusyInfo busy(_("Stop capturing, please wait..."), this);
-    BoundedWait::Until([this] { return !session->WorkerAlive(); }, kDrainLimit, kWorkerPoll);
+    BusyWait::Until(this, _("Stop capturing, please wait..."), [this] { return !session->WorkerAlive(); }, kDrainLimit,
+                    kWorkerPoll);
 }
 
 void PanelFilmCapture::OnBack(wxCommandEvent&)
 {
-    LeavePage(PanelSwitcher::kPlan);
-    Global::g_camera.StartPreview(nullptr, nullptr);
-    if (Global::g_camera.GetFirmwareVersion() > kFirmwareBeforeBackValue2001)
-        Global::g_camera.EnableValue2001();
+    StallTrace::Flow trace("film capture Back");
+    // The main window opens the digitizer again for the plan page, as the sink of its
+    // notifications.
+    LeavePage(IMainWindow::kPlan);
 }
 
 void PanelFilmCapture::OnNext(wxCommandEvent&)
 {
-    LeavePage(PanelSwitcher::kMovie);
+    StallTrace::Flow trace("film capture Next");
+    LeavePage(IMainWindow::kMovie);
 }
 
 // ---- the Debug page ----
