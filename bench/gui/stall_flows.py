@@ -25,12 +25,18 @@ class Driver(capture.FilmCaptureTest):
     def runTest(self):
         pass
 
+    def keep_capturing(self, app):
+        """A press taken late is pressed again by press_capture, which asks to abort."""
+        if any("abort" in " ".join(app.texts_in(box)) for box in app.find_all("alert")):
+            app.answer("No", contains="abort")
+
     def capture_then(self, app, name, button):
         toggle, _ = self.open_capture_page(app, name)
         self.press_capture(app, toggle)
         for box in app.find_all("alert"):
             app.answer("Yes", contains="There are some captured image data")
         self.capture_frames(app, toggle, 2)
+        self.keep_capturing(app)
         app.click("push button", button)
 
     def drive(self, app):
@@ -55,6 +61,7 @@ class Driver(capture.FilmCaptureTest):
         toggle, _ = self.open_capture_page(app, "Fourth")
         self.press_capture(app, toggle)
         self.capture_frames(app, toggle, 2)
+        self.keep_capturing(app)
         app.close_box(app.main_window().name)
         app.wait_exit(60)
 
