@@ -75,7 +75,7 @@ bool MainApp::OnInit()
         return FailToConnect();
 
     StallTrace::Install();
-    StallTrace::Begin("start-up");
+    StallTrace::Begin("start-up: the window shown");
     auto* dialog = new MainDialog(nullptr);
     if (m_options.checkLayout)
         dialog->CheckLayoutOfEachPage();

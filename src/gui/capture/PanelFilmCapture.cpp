@@ -820,13 +820,22 @@ void PanelFilmCapture::LeavePage(int slot)
     mainWindow.ShowPanel(slot);
 }
 
-// The worker's last frames are saved and the digitizer is sent back to preview mode while
-// the window paints.
+// The run's end: the plan file is written and the digitizer sent back to preview mode.
+// After a drain (leaving the page, closing) the worker has ended and this runs while the
+// window paints; a run that ends by itself (a jam, the disk, an abort) is finished as it
+// always was, with the worker's own end in step with the events it posts.
 void PanelFilmCapture::FinishSession(bool toPreview)
 {
     const int exposure = PreviewExposure();
     CaptureSession* run = session.get();
-    BusyWait::Run(this, _("Stop capturing, please wait..."), [run, toPreview, exposure] { run->Finish(toPreview, exposure); });
+    if (run->WorkerAlive()) {
+        wxWindowDisabler disabled;
+        wxBusyInfo busy(_("Stop capturing, please wait..."), this);
+        run->Finish(toPreview, exposure);
+    } else {
+        BusyWait::Run(this, _("Stop capturing, please wait..."),
+                      [run, toPreview, exposure] { run->Finish(toPreview, exposure); });
+    }
     session.reset();
 }
 

@@ -70,6 +70,9 @@ void MainDialog::Connect()
 {
     if (m_closing.Done())
         return;
+    // The window is on the screen: what follows is the connecting and the first page.
+    StallTrace::End();
+    StallTrace::Begin("connecting and the plan page");
     planLabel->SetLabelText(_("Connecting to the digitizer..."));
     planLabel->Show();
     Layout();
