@@ -192,6 +192,8 @@ void PanelFilmCapture::OnPanelShown()
     adjustFrameSlider->SetValue(S().adjustFrame);
     ShowCounter(Global::g_plan.FrameCounter());
 
+    wxWindowDisabler disabled;
+    wxBusyInfo busy(_("Initialize the digitizer, please wait..."), this);
     ResetPreview();
     // Set while no graph is open: the streaming thread calls it for every preview picture.
     if (ProgramCaptureServices* services = Services(); services && !shownOnce)
@@ -209,11 +211,7 @@ void PanelFilmCapture::OnPanelShown()
 bool PanelFilmCapture::OpenPreview()
 {
     LenscoreDelegate& camera = Global::g_camera;
-    LenscoreEventSink* sink = mainWindow.DigitizerSink();
-    bool opened = false;
-    BusyWait::Run(this, _("Initialize the digitizer, please wait..."),
-                  [&camera, &opened, sink, this] { opened = camera.StartPreview(sink, preview); });
-    if (!opened)
+    if (!camera.StartPreview(mainWindow.DigitizerSink(), preview))
         return false;
     previewLost = false;
     if (IntakeBinding* binding = IntakeBinding::Active())
@@ -821,21 +819,11 @@ void PanelFilmCapture::LeavePage(int slot)
 }
 
 // The run's end: the plan file is written and the digitizer sent back to preview mode.
-// After a drain (leaving the page, closing) the worker has ended and this runs while the
-// window paints; a run that ends by itself (a jam, the disk, an abort) is finished as it
-// always was, with the worker's own end in step with the events it posts.
 void PanelFilmCapture::FinishSession(bool toPreview)
 {
-    const int exposure = PreviewExposure();
-    CaptureSession* run = session.get();
-    if (run->WorkerAlive()) {
-        wxWindowDisabler disabled;
-        wxBusyInfo busy(_("Stop capturing, please wait..."), this);
-        run->Finish(toPreview, exposure);
-    } else {
-        BusyWait::Run(this, _("Stop capturing, please wait..."),
-                      [run, toPreview, exposure] { run->Finish(toPreview, exposure); });
-    }
+    wxWindowDisabler disabled;
+    wxBusyInfo busy(_("Stop capturing, please wait..."), this);
+    session->Finish(toPreview, PreviewExposure());
     session.reset();
 }
 
