@@ -236,32 +236,33 @@ class MainWindowTest(kg.ProgramTestCase):
 
         # Capture page, movie page, Finish: cleaning starts on the plan page and ends.
         self.start_plan(app, page, "Finished")
-        next_button = app.find("push button", "Next", timeout=30)
-        app.wait_enabled(next_button, timeout=60)
-        app.click_node(next_button)
-        finish = app.find("push button", "Finish", timeout=30)
-        app.wait_enabled(finish, timeout=60)
-        app.click_node(finish)
-        page = self.plan_page(app)
-        app.wait_enabled(page["clean"])
-        app.click_node(page["clean"])
-        app.find("push button", "Cleaning...", timeout=20)
+        self.press_when_enabled(app, "Next")
+        self.press_when_enabled(app, "Finish")
+        page = self.start_cleaning(app)
         self.assertEqual([], app.find_all("alert"), "cleaning was not refused")
         app.wait_enabled(app.find("push button", "Start"), timeout=30)
 
         # Capture page, Back: an unplug while cleaning is heard at once.
         self.start_plan(app, page, "Backed")
-        back = app.find("push button", "Back", timeout=30)
-        app.wait_enabled(back, timeout=60)
-        app.click_node(back)
-        page = self.plan_page(app)
-        app.wait_enabled(page["clean"])
-        app.click_node(page["clean"])
-        app.find("push button", "Cleaning...", timeout=20)
+        self.press_when_enabled(app, "Back")
+        self.start_cleaning(app)
         control = app.show_control_window()
         app.click("push button", "Unplug", root=control)
         app.answer("OK", contains="film cleaning stopped", timeout=20)
         self.exit_and_wait(app)
+
+    def press_when_enabled(self, app, name):
+        button = app.find("push button", name, timeout=30)
+        app.wait_enabled(button, timeout=60)
+        app.click_node(button)
+
+    def start_cleaning(self, app):
+        """Presses the plan page's cleaning button; cleaning runs."""
+        page = self.plan_page(app)
+        app.wait_enabled(page["clean"])
+        app.click_node(page["clean"])
+        app.find("push button", "Cleaning...", timeout=20)
+        return page
 
     def start_plan(self, app, page, name):
         app.type_into(page["name"], name)
