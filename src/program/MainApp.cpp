@@ -7,6 +7,7 @@
 #include "app/CrashReporter.h"
 #include "app/LenscoreDelegate.h"
 #include "gui/main/MainDialog.h"
+#include "gui/common/StallTrace.h"
 #include "app/UnattendedDialogs.h"
 
 #include <wx/filename.h>
@@ -73,16 +74,20 @@ bool MainApp::OnInit()
     if (!Global::g_camera.ConnectDevice())
         return FailToConnect();
 
+    StallTrace::Install();
+    StallTrace::Begin("start-up: the window shown");
     auto* dialog = new MainDialog(nullptr);
     if (m_options.checkLayout)
         dialog->CheckLayoutOfEachPage();
-    m_intake.Services().Refresh();
     SetTopWindow(dialog);
+    dialog->WhenConnected([this] {
+        m_intake.Services().Refresh();
+        if (m_options.serviceDialog)
+            CallAfter([this] { OpenServiceDialog(); });  // over the shown main window
+        else
+            StartExitTimer();
+    });
     dialog->Show();
-    if (m_options.serviceDialog)
-        CallAfter([this] { OpenServiceDialog(); });  // over the shown main window
-    else
-        StartExitTimer();
     return true;
 }
 
@@ -111,9 +116,9 @@ void MainApp::StartExitTimer()
 {
     if (m_options.exitAfterMs < 0)
         return;
-    m_exitTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-        if (Global::TheMainDialog)
-            Global::TheMainDialog->Close(true);
+    m_exitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (wxWindow* window = GetTopWindow())
+            window->Close(true);
     });
     m_exitTimer.StartOnce(m_options.exitAfterMs);
 }

@@ -4,7 +4,7 @@
 #include "gui/common/BoundedWait.h"
 #include "gui/plan/CleaningState.h"
 #include "gui/main/CloseSequence.h"
-#include "gui/main/IPanelEvents.h"
+#include "gui/common/IPanelEvents.h"
 #include "gui/main/PanelSwitcher.h"
 #include "gui/common/RollFilmCheck.h"
 

@@ -282,6 +282,46 @@ class MainWindowTest(kg.ProgramTestCase):
         self.assertFalse(app.is_enabled(app.find("push button", "Down")))
         self.exit_and_wait(app)
 
+    def test_the_plan_page_holds_the_digitizer_after_finish_and_after_back(self):
+        app = self.run_kadrix(scenario={"film": {"loaded": 0}})
+        page = self.plan_page(app)
+
+        # Capture page, movie page, Finish: cleaning starts on the plan page and ends.
+        self.start_plan(app, page, "Finished")
+        self.press_when_enabled(app, "Next")
+        self.press_when_enabled(app, "Finish")
+        page = self.start_cleaning(app)
+        self.assertEqual([], app.find_all("alert"), "cleaning was not refused")
+        app.wait_enabled(app.find("push button", "Start"), timeout=30)
+
+        # Capture page, Back: an unplug while cleaning is heard at once.
+        self.start_plan(app, page, "Backed")
+        self.press_when_enabled(app, "Back")
+        self.start_cleaning(app)
+        control = app.show_control_window()
+        app.click("push button", "Unplug", root=control)
+        app.answer("OK", contains="film cleaning stopped", timeout=20)
+        self.exit_and_wait(app)
+
+    def press_when_enabled(self, app, name):
+        button = app.find("push button", name, timeout=30)
+        app.wait_enabled(button, timeout=60)
+        app.click_node(button)
+
+    def start_cleaning(self, app):
+        """Presses the plan page's cleaning button; cleaning runs."""
+        page = self.plan_page(app)
+        app.wait_enabled(page["clean"])
+        app.click_node(page["clean"])
+        app.find("push button", "Cleaning...", timeout=20)
+        return page
+
+    def start_plan(self, app, page, name):
+        app.type_into(page["name"], name)
+        app.wait_enabled(page["start"])
+        app.click_node(page["start"])
+        app.find("toggle button", "Capture", timeout=30)
+
     def test_digitizer_gone_at_start_gives_an_offline_window(self):
         app = self.run_kadrix(scenario={"film": {"loaded": 1}, "faults": {"unplug_at": 0}})
         texts = app.answer("OK", timeout=40)

@@ -5,7 +5,9 @@
 #include "capture/ImageAdjustments.h"
 #include "gui/calibration/CalibrationDevice.h"
 #include "gui/calibration/CalibrationTimeLog.h"
-#include "gui/main/MainDialog.h"
+#include "gui/common/AppTitle.h"
+#include "gui/common/CloseHold.h"
+#include "gui/common/IMainWindow.h"
 #include "gui/common/RollFilmCheck.h"
 #include "gui/calibration/StoredCalibration.h"
 #include "settings/AppPaths.h"
@@ -57,9 +59,9 @@ bool CalibrationFlow::CanCalibrate()
     return Global::g_camera.IsBound() && !Global::g_camera.IsGraphClosed();
 }
 
-bool CalibrationFlow::Closing()
+bool CalibrationFlow::Closing() const
 {
-    return Global::TheMainDialog && Global::TheMainDialog->CloseWaiting();
+    return mainWindow.CloseWaiting();
 }
 
 void CalibrationFlow::Tell(const wxString& text, long style)
@@ -80,7 +82,7 @@ void CalibrationFlow::OnCalibration()
             page.RequestSearch();
         }
     } restore{page};
-    MainDialog::CloseHold hold(Global::TheMainDialog);
+    CloseHold hold(&mainWindow);
     page.CancelSearch();
     wxWindowDisabler disabled;
     Calibration(StoredForDigitizer());

@@ -8,6 +8,7 @@
 #include "gui/calibration/CalibrationCheck.h"
 #include "gui/calibration/CalibrationRun.h"
 
+class IMainWindow;
 class StoredCalibration;
 class wxString;
 class wxWindow;
@@ -28,7 +29,7 @@ public:
         ~Page() = default;
     };
 
-    explicit CalibrationFlow(Page& page) : page(page) {}
+    CalibrationFlow(Page& page, IMainWindow& main) : page(page), mainWindow(main) {}
 
     // The Calibration button.
     void OnCalibration();
@@ -48,7 +49,8 @@ private:
     CalibrationRun::Outcome RunCalibration(CalibrationRun& run);
     void TellOutcome(CalibrationRun::Outcome outcome, const CalibrationRun& run);
     void Tell(const wxString& text, long style);
-    static bool Closing();
+    bool Closing() const;
 
     Page& page;
+    IMainWindow& mainWindow;
 };

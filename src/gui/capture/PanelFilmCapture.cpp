@@ -8,14 +8,15 @@
 #include "capture/ImageAdjustments.h"
 #include "capture/QueueCaptureThread.h"
 #include "capture/ROISearchDelegate.h"
-#include "gui/common/BoundedWait.h"
 #include "gui/capture/AbortAnswer.h"
 #include "gui/capture/CaptureDiskCheck.h"
 #include "gui/capture/FormatDuration.h"
-#include "gui/main/MainDialog.h"
-#include "gui/main/PanelSwitcher.h"
+#include "gui/common/AppTitle.h"
+#include "gui/common/BusyWait.h"
+#include "gui/common/IMainWindow.h"
 #include "gui/capture/PreviewCanvas.h"
 #include "gui/capture/PreviewGeometry.h"
+#include "gui/common/StallTrace.h"
 #include "image/STImage.h"
 #include "plan/CurrentPlan.h"
 #include "settings/AppPaths.h"
@@ -44,7 +45,6 @@
 #include <thread>
 
 namespace {
-constexpr int kFirmwareBeforeBackValue2001 = 8194;  // above this Back enables value 0x2001
 constexpr int kBusyBit = 0x10;                // byte 146
 constexpr std::chrono::milliseconds kWorkerPoll{10};
 constexpr std::chrono::seconds kDrainLimit{20};  // leaving waits this long for the queued stills
@@ -93,8 +93,9 @@ ProgramCaptureServices* Services()
 }
 }
 
-PanelFilmCapture::PanelFilmCapture(wxWindow* parent, bool showNext)
+PanelFilmCapture::PanelFilmCapture(wxWindow* parent, IMainWindow& main, bool showNext)
     : PanelFilmCaptureBase(parent),
+      mainWindow(main),
       owner(*this, workerThreads),
       locator(*this),
       elapsedTimer(this, kElapsedTimerId),
@@ -164,8 +165,7 @@ void PanelFilmCapture::SetCaptureState(CaptureUiState state)
     brightnessBox->Enable(row.brightnessSlider);
     backButton->Enable(row.backNext);
     nextButton->Enable(row.backNext);
-    if (Global::TheMainDialog)
-        Global::TheMainDialog->EnableExit(row.mainExit);
+    mainWindow.EnableExit(row.mainExit);
     preview->Refresh(false);
 }
 
@@ -212,7 +212,7 @@ void PanelFilmCapture::OnPanelShown()
 bool PanelFilmCapture::OpenPreview()
 {
     LenscoreDelegate& camera = Global::g_camera;
-    if (!camera.StartPreview(Global::TheMainDialog, preview))
+    if (!camera.StartPreview(mainWindow.DigitizerSink(), preview))
         return false;
     previewLost = false;
     if (IntakeBinding* binding = IntakeBinding::Active())
@@ -272,9 +272,7 @@ void PanelFilmCapture::EndRunBeforeClosing()
     if (!session)
         return;
     StopAndDrain();
-    const bool toPreview = !stuckSeen && !owner.diskLow.Get() && !Global::DeviceLostFlag.Get();
-    session->Finish(toPreview, PreviewExposure());
-    session.reset();
+    FinishSession(!stuckSeen && !owner.diskLow.Get() && !Global::DeviceLostFlag.Get());
     owner.captureRunning.Set(false);
 }
 
@@ -763,15 +761,9 @@ void PanelFilmCapture::EndCapture(int code)
 {
     if (!session)
         return;
-    {
-        wxWindowDisabler disabled;
-        wxBusyInfo busy(_("Stop capturing, please wait..."), this);
-        // A jam and low disk space close the graph during the run; it is opened again below.
-        graphClosedByRun = stuckSeen || code == kCaptureDiskLow;
-        const bool toPreview = !graphClosedByRun && code != kCaptureDeviceLost;
-        session->Finish(toPreview, PreviewExposure());
-        session.reset();
-    }
+    // A jam and low disk space close the graph during the run; it is opened again below.
+    graphClosedByRun = stuckSeen || code == kCaptureDiskLow;
+    FinishSession(!graphClosedByRun && code != kCaptureDeviceLost);
     elapsedValue->SetLabel(FormatDuration(elapsedSeconds * 1000LL));
     ShowCounter(Global::g_plan.FrameCounter());
     elapsedTimer.Stop();
@@ -863,13 +855,17 @@ void PanelFilmCapture::LeavePage(int slot)
         StopAndDrain();
         EndCapture(kCaptureStopped);
     }
-    {
-        wxWindowDisabler disabled;
-        wxBusyInfo busy(_("Stop the digitizer, please wait..."), this);
-        Global::g_camera.CloseGraphAndWait();
-    }
-    if (Global::TheMainDialog)
-        Global::TheMainDialog->ShowPanel(slot);
+    BusyWait::Run(this, _("Stop the digitizer, please wait..."), [] { Global::g_camera.CloseGraphAndWait(); });
+    mainWindow.ShowPanel(slot);
+}
+
+// The run's end: the plan file is written and the digitizer sent back to preview mode.
+void PanelFilmCapture::FinishSession(bool toPreview)
+{
+    wxWindowDisabler disabled;
+    wxBusyInfo busy(_("Stop capturing, please wait..."), this);
+    session->Finish(toPreview, PreviewExposure());
+    session.reset();
 }
 
 // The worker first saves what is queued, as after an abort; a queue that never runs dry
@@ -878,22 +874,22 @@ void PanelFilmCapture::StopAndDrain()
 {
     owner.stopRequested.Set(true);
     stopIssued = true;
-    wxWindowDisabler disabled;
-    wxBusyInfo busy(_("Stop capturing, please wait..."), this);
-    BoundedWait::Until([this] { return !session->WorkerAlive(); }, kDrainLimit, kWorkerPoll);
+    BusyWait::Until(this, _("Stop capturing, please wait..."), [this] { return !session->WorkerAlive(); }, kDrainLimit,
+                    kWorkerPoll);
 }
 
 void PanelFilmCapture::OnBack(wxCommandEvent&)
 {
-    LeavePage(PanelSwitcher::kPlan);
-    Global::g_camera.StartPreview(nullptr, nullptr);
-    if (Global::g_camera.GetFirmwareVersion() > kFirmwareBeforeBackValue2001)
-        Global::g_camera.EnableValue2001();
+    StallTrace::Flow trace("film capture Back");
+    // The main window opens the digitizer again for the plan page, as the sink of its
+    // notifications.
+    LeavePage(IMainWindow::kPlan);
 }
 
 void PanelFilmCapture::OnNext(wxCommandEvent&)
 {
-    LeavePage(PanelSwitcher::kMovie);
+    StallTrace::Flow trace("film capture Next");
+    LeavePage(IMainWindow::kMovie);
 }
 
 // ---- the Debug page ----

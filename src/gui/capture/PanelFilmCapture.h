@@ -16,7 +16,7 @@
 #include "gui/capture/CropOverlay.h"
 #include "gui/capture/FilmCaptureOwner.h"
 #include "gui/capture/FrameLocator.h"
-#include "gui/main/IPanelEvents.h"
+#include "gui/common/IPanelEvents.h"
 #include "gui/capture/PanelFilmCaptureBase.h"
 #include "gui/capture/WorkerList.h"
 
@@ -25,6 +25,7 @@
 #include <atomic>
 #include <memory>
 
+class IMainWindow;
 class wxDC;
 
 class PanelFilmCapture : public PanelFilmCaptureBase,
@@ -37,7 +38,7 @@ public:
     static constexpr int kBrightnessTimerId = 113;
     static constexpr int kWatchTimerId = 114;
 
-    PanelFilmCapture(wxWindow* parent, bool showNext);
+    PanelFilmCapture(wxWindow* parent, IMainWindow& main, bool showNext);
     ~PanelFilmCapture() override;
 
     // IPanelEvents
@@ -123,6 +124,7 @@ private:
     void TellNumbersUsedUp();
     void LeavePage(int slot);
     void StopAndDrain();
+    void FinishSession(bool toPreview);
     void Tell(const wxString& text, const wxString& caption, long style);
     bool OpenPreview();
     void TryReconnect();
@@ -147,6 +149,7 @@ private:
     std::atomic<bool> exposureAuto{false};    // and "/EV/BW"
     std::atomic<bool> repaintQueued{false};   // set by the streaming thread and the worker
 
+    IMainWindow& mainWindow;
     LockedFlag panelExiting;
     WorkerList workerThreads;
     FilmCaptureOwner owner;
@@ -156,5 +159,5 @@ private:
     wxTimer elapsedTimer;
     wxTimer brightnessTimer;
     wxTimer watchTimer;
-    CalibrationFlow calibration{*this};
+    CalibrationFlow calibration{*this, mainWindow};
 };

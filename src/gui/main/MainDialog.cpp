@@ -6,9 +6,12 @@
 #include "capture/FrameIntake.h"
 #include "capture/StatusFlags.h"
 #include "gui/main/AboutText.h"
+#include "gui/main/PlanPageDigitizer.h"
 #include "gui/common/BoundedWait.h"
-#include "gui/main/IPanelEvents.h"
+#include "gui/common/BusyWait.h"
+#include "gui/common/IPanelEvents.h"
 #include "gui/common/LayoutCheck.h"
+#include "gui/common/StallTrace.h"
 #include "gui/movie/PanelCombine.h"
 #include "gui/capture/PanelFilmCapture.h"
 #include "gui/plan/PanelPlan.h"
@@ -27,10 +30,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-namespace Global {
-wxString AppTitle;
-MainDialog* TheMainDialog = nullptr;
-}
+static_assert(PanelSwitcher::kMovie == IMainWindow::kMovie && PanelSwitcher::kFilmCapture == IMainWindow::kFilmCapture &&
+              PanelSwitcher::kPlan == IMainWindow::kPlan);
 
 namespace {
 constexpr int kFirmwareWithValue2001 = 0x2003;
@@ -50,56 +51,48 @@ MainDialog::MainDialog(wxWindow* parent)
       m_statusWatch(Global::ShutdownRequestFlag, Global::TransportIdleFlag, TheDigitizer())
 {
     SetTitle(Global::AppTitle);
-    Connect();
-    SetTitle(Global::AppTitle);
-
     wxIcon icon;
     const wxString iconPath = wxFileName(Global::g_paths.imagesDir, "kadrix.png").GetFullPath();
     if (wxFileName::FileExists(iconPath) && icon.LoadFile(iconPath, wxBITMAP_TYPE_PNG))
         SetIcon(icon);
-
-    CreatePanels();
-    Global::TheMainDialog = this;
     Bind(wxEVT_TIMER, &MainDialog::OnTimer, this, m_timer.GetId());
-    m_timer.Start(kTimerMs);
 }
 
 MainDialog::~MainDialog()
 {
     m_timer.Stop();
-    if (Global::TheMainDialog == this)
-        Global::TheMainDialog = nullptr;
 }
 
-// Opens the digitizer and learns the model. Every wait is bounded: a digitizer that never
-// answers leaves the window offline with one message instead of a frozen start.
+// Once the window is on the screen: opens the digitizer, learns the model, makes the pages
+// and shows the plan page. The waits run while the window paints and says what it waits
+// for; every one is bounded, so a digitizer that never answers leaves the window offline
+// with one message instead of a frozen start.
 void MainDialog::Connect()
 {
+    if (m_closing.Done())
+        return;
+    // The window is on the screen: what follows is the connecting and the first page.
+    StallTrace::End();
+    StallTrace::Begin("connecting and the plan page");
+    planLabel->SetLabelText(_("Connecting to the digitizer..."));
+    planLabel->Show();
+    Layout();
+    bool previewing = false;
+    bool answered = false;
+    BusyWait::Run(this, _("Connecting to the digitizer..."),
+                  [this, &previewing, &answered] { ConnectAndAsk(previewing, answered); });
+    planLabel->Hide();
+    planLabel->SetLabelText(wxString());
     LenscoreDelegate& camera = Global::g_camera;
-    const bool previewing = camera.StartPreview(this, nullptr);
     if (!previewing) {
         wxMessageBox(Global::AppTitle + _(" can not connect with the digitizer!\nIt is either being used by another "
                                           "application or is not connected.") +
                          "\n\n" + ConnectHint(),
-                     Global::AppTitle, wxOK | wxICON_WARNING);
-    }
-    bool answered = BoundedWait::Until([&camera] { return camera.IsBound(); }, kControllerWait, kPollInterval);
-    if (answered && previewing) {
-        answered = BoundedWait::Until(
-            [&camera] {
-                bool ok = false;
-                camera.ReadSerialNumber(ok);
-                return ok;
-            },
-            kSerialWait, kPollInterval);
+                     Global::AppTitle, wxOK | wxICON_WARNING, this);
     }
     m_offline = !previewing || !answered;
-    if (!m_offline) {
-        if (camera.GetFirmwareVersion() >= kFirmwareWithValue2001)
-            camera.EnableValue2001();
-        camera.DetectPlusModel();
-    }
     Global::AppTitle = camera.IsPlusModel() ? "Lumivue KX+" : "Lumivue KX";
+    SetTitle(Global::AppTitle);
     if (previewing && m_offline) {
         wxLogStatus("MainDialog: the digitizer does not answer; working offline.");
         // Told over the window once it is up.
@@ -109,15 +102,44 @@ void MainDialog::Connect()
                          Global::AppTitle, wxOK | wxICON_WARNING, this);
         });
     }
+    CreatePanels();
+    ShowPanel(PanelSwitcher::kPlan);
+    m_timer.Start(kTimerMs);
+    if (m_whenConnected)
+        m_whenConnected();
+    StallTrace::End();
+    CloseIfWaiting();
+}
+
+// On the worker of the wait: touches no window.
+void MainDialog::ConnectAndAsk(bool& previewing, bool& answered)
+{
+    LenscoreDelegate& camera = Global::g_camera;
+    previewing = camera.StartPreview(this, nullptr);
+    answered = BoundedWait::Until([&camera] { return camera.IsBound(); }, kControllerWait, kPollInterval);
+    if (answered && previewing) {
+        answered = BoundedWait::Until(
+            [&camera] {
+                bool ok = false;
+                camera.ReadSerialNumber(ok);
+                return ok;
+            },
+            kSerialWait, kPollInterval);
+    }
+    if (previewing && answered) {
+        if (camera.GetFirmwareVersion() >= kFirmwareWithValue2001)
+            camera.EnableValue2001();
+        camera.DetectPlusModel();
+    }
 }
 
 void MainDialog::CreatePanels()
 {
-    auto* movie = new PanelCombine(this);
+    auto* movie = new PanelCombine(this, *this);
     m_switcher.Place(PanelSwitcher::kMovie, movie, movie);
-    auto* capture = new PanelFilmCapture(this, true);
+    auto* capture = new PanelFilmCapture(this, *this, true);
     m_switcher.Place(PanelSwitcher::kFilmCapture, capture, capture);
-    auto* plan = new PanelPlan(this);
+    auto* plan = new PanelPlan(this, *this);
     m_switcher.Place(PanelSwitcher::kPlan, plan, plan);
 }
 
@@ -137,14 +159,18 @@ void MainDialog::OnInitDialog(wxInitDialogEvent& event)
     SetButtonImage(helpButton, "help.png");
     SetButtonImage(exitButton, "exit.png");
     planLabel->Hide();
-    m_switcher.Show(PanelSwitcher::kPlan);
     Layout();
     Centre();
-    ReportLayoutLater();
+    // After the window has been painted once.
+    CallAfter([this] { Connect(); });
 }
 
 bool MainDialog::ShowPanel(int slot)
 {
+    if (!m_switcher.CanShow(slot))
+        return false;
+    if (slot == PanelSwitcher::kPlan)
+        OpenDigitizerForPlanPage();
     if (!m_switcher.Show(slot))
         return false;
     Layout();
@@ -157,6 +183,29 @@ void MainDialog::ReportLayoutLater()
 {
     if (m_checkLayout)
         CallAfter([this] { LayoutCheck::Report(this, wxString::Format("page %d", m_switcher.Shown())); });
+}
+
+void MainDialog::OpenDigitizerForPlanPage()
+{
+    LenscoreDelegate& camera = Global::g_camera;
+    PlanPageDigitizer::State state;
+    state.offline = m_offline;
+    state.bound = camera.IsBound();
+    state.graphOpen = !camera.IsGraphClosed();
+    state.sinkIsMainWindow = camera.Sink() == this;
+    state.fromFilmCapture = m_switcher.Shown() == PanelSwitcher::kFilmCapture;
+    state.firmware = camera.GetFirmwareVersion();
+    const PlanPageDigitizer::Steps steps = PlanPageDigitizer::Decide(state);
+    if (!steps.open)
+        return;
+    BusyWait::Run(this, _("Opening the digitizer, please wait..."), [this, &camera, steps] {
+        if (steps.close)
+            camera.CloseGraphAndWait();
+        if (!camera.StartPreview(this, nullptr))
+            wxLogStatus("MainDialog: the digitizer could not be opened for the plan page.");
+    });
+    if (steps.enableValue2001)
+        camera.EnableValue2001();
 }
 
 void MainDialog::EnterCapturePanel()
@@ -214,18 +263,15 @@ void MainDialog::CloseIfWaiting()
     CallAfter([this] { Close(true); });
 }
 
-MainDialog::CloseHold::CloseHold(MainDialog* dialog) : m_dialog(dialog)
+void MainDialog::ReleaseClose()
 {
-    if (m_dialog)
-        ++m_dialog->m_closeHolds;
+    --m_closeHolds;
+    CloseIfWaiting();
 }
 
-MainDialog::CloseHold::~CloseHold()
+bool MainDialog::CloseMustWait() const
 {
-    if (!m_dialog)
-        return;
-    --m_dialog->m_closeHolds;
-    m_dialog->CloseIfWaiting();
+    return m_question.Busy() || m_closeHolds > 0 || BusyWait::Active();
 }
 
 void MainDialog::AskShutdown()
@@ -271,6 +317,7 @@ void MainDialog::OnCloseDialog(wxCloseEvent&)
         m_closeWaiting = true;
         return;
     }
+    StallTrace::Flow trace("close");
     m_timer.Stop();
     m_closing.Run(*this);
 }
@@ -287,7 +334,7 @@ void MainDialog::ClearPreviewControl()
 
 void MainDialog::CloseGraphAndWait()
 {
-    Global::g_camera.CloseGraphAndWait();
+    BusyWait::Run(this, _("Stop the digitizer, please wait..."), [] { Global::g_camera.CloseGraphAndWait(); });
 }
 
 void MainDialog::TellPagesClosing()

@@ -1,16 +1,17 @@
-// The program's main window. It connects to the digitizer when it is built (bounded
-// waits: a digitizer that never answers leaves the window in its offline state), holds
-// the pages in a PanelSwitcher, receives the library's notifications on the GUI thread,
-// reads the newest status block once a second (power button, transport idle), shows the
-// About box and closes in a fixed order.
+// The program's main window. It appears at once and then connects to the digitizer
+// (bounded waits: a digitizer that never answers leaves the window in its offline state),
+// holds the pages in a PanelSwitcher, receives the library's notifications on the GUI
+// thread, reads the newest status block once a second (power button, transport idle),
+// shows the About box and closes in a fixed order.
 //
-// For pages: reach the window only through Global::TheMainDialog (test it for null) and
-// switch pages with ShowPanel(slot): PanelSwitcher::kPlan, kFilmCapture, kMovie. A new
-// page implements IPanelEvents and takes its slot in CreatePanels().
+// Pages get the window as an IMainWindow when they are made and know nothing else of it.
+// A new page implements IPanelEvents and takes its slot in CreatePanels().
 #pragma once
 
 #include "app/LenscoreEventSink.h"
 #include "app/LenscoreNotifier.h"
+#include "gui/common/AppTitle.h"
+#include "gui/common/IMainWindow.h"
 #include "gui/main/CloseSequence.h"
 #include "gui/main/MainDialogBase.h"
 #include "gui/main/PanelSwitcher.h"
@@ -20,8 +21,12 @@
 #include <wx/timer.h>
 
 #include <chrono>
+#include <functional>
 
-class MainDialog : public MainDialogBase, public LenscoreEventSink, private CloseSequence::Steps {
+class MainDialog : public MainDialogBase,
+                   public LenscoreEventSink,
+                   public IMainWindow,
+                   private CloseSequence::Steps {
 public:
     static constexpr std::chrono::milliseconds kControllerWait{3000};
     static constexpr std::chrono::milliseconds kSerialWait{5000};
@@ -30,34 +35,24 @@ public:
     explicit MainDialog(wxWindow* parent);
     ~MainDialog() override;
 
-    // Shows the page of a slot (0-6); false, and nothing changes, for an empty slot.
-    bool ShowPanel(int slot);
-    // Shows the plan label and the film capture page (a plan was started or continued).
-    void EnterCapturePanel();
-    // The plan name above the pages; empty while the plan page is shown.
-    void SetPlanLabel(const wxString& text);
+    // IMainWindow
+    bool ShowPanel(int slot) override;
+    void EnterCapturePanel() override;
+    void SetPlanLabel(const wxString& text) override;
+    void EnableExit(bool enable) override;
+    void HoldClose() override { ++m_closeHolds; }
+    void ReleaseClose() override;
+    bool CloseWaiting() const override { return m_closeWaiting; }
+    void RequestClose() override { Close(); }
+    LenscoreEventSink* DigitizerSink() override { return this; }
+
     int ShownSlot() const { return m_switcher.Shown(); }
-    // The film capture page takes Exit out of use while a capture runs.
-    void EnableExit(bool enable);
-    // A close arrived while a page held the window open (a page's loop should end).
-    bool CloseWaiting() const { return m_closeWaiting; }
-    // The digitizer did not answer while the window was built.
+    // The digitizer did not answer while the window connected.
     bool IsOffline() const { return m_offline; }
     // Test aid: once each page is shown, its clipped controls go to standard error.
     void CheckLayoutOfEachPage() { m_checkLayout = true; }
-
-    // Held by a page while it runs a loop of its own (a check that lets events through):
-    // a close that arrives meanwhile waits until the last hold is released.
-    class CloseHold {
-    public:
-        explicit CloseHold(MainDialog* dialog);
-        ~CloseHold();
-        CloseHold(const CloseHold&) = delete;
-        CloseHold& operator=(const CloseHold&) = delete;
-
-    private:
-        MainDialog* m_dialog;
-    };
+    // Runs once the window has connected and shows its first page.
+    void WhenConnected(std::function<void()> call) { m_whenConnected = std::move(call); }
 
     // The library's notifications, on the GUI thread in posting order.
     const LenscoreNotifyTarget* NotifyTarget() const override { return m_notifier.Target(); }
@@ -74,10 +69,12 @@ protected:
 
 private:
     void Connect();
+    void ConnectAndAsk(bool& previewing, bool& answered);
     void CreatePanels();
+    void OpenDigitizerForPlanPage();
     void AskShutdown();
     void SetButtonImage(wxButton* button, const wxString& file);
-    bool CloseMustWait() const { return m_question.Busy() || m_closeHolds > 0; }
+    bool CloseMustWait() const;
     void CloseIfWaiting();
     void ReportLayoutLater();
 
@@ -99,13 +96,6 @@ private:
     bool m_offline = false;
     bool m_checkLayout = false;
     int m_closeHolds = 0;
-    bool m_closeWaiting = false;  // a close arrived while the question was open or a hold was held
+    bool m_closeWaiting = false;  // a close arrived while the question was open, a hold was held or a wait ran
+    std::function<void()> m_whenConnected;
 };
-
-namespace Global {
-// "Lumivue KX" or "Lumivue KX+", empty until the main window is built; the caption of
-// the program's message boxes.
-extern wxString AppTitle;
-// The one main window, null before it has built its pages and after it is destroyed.
-extern MainDialog* TheMainDialog;
-}

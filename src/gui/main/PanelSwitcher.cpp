@@ -1,6 +1,6 @@
 #include "gui/main/PanelSwitcher.h"
 
-#include "gui/main/IPanelEvents.h"
+#include "gui/common/IPanelEvents.h"
 
 #include <wx/sizer.h>
 #include <wx/window.h>

@@ -2,9 +2,12 @@
 
 #include "app/LenscoreDelegate.h"
 #include "gui/movie/KeepQuestion.h"
-#include "gui/main/MainDialog.h"
+#include "gui/common/AppTitle.h"
+#include "gui/common/BusyWait.h"
+#include "gui/common/CloseHold.h"
+#include "gui/common/IMainWindow.h"
 #include "gui/movie/MovieChoices.h"
-#include "gui/main/PanelSwitcher.h"
+#include "gui/common/StallTrace.h"
 #include "image/STAutoMutex.h"
 #include "movie/MovieCombiner.h"
 #include "plan/CurrentPlan.h"
@@ -58,8 +61,8 @@ wxString KeptMovieText(const CombineResult& result)
 }
 }
 
-PanelCombine::PanelCombine(wxWindow* parent)
-    : PanelCombineBase(parent), m_playbackTimer(this, kPlaybackTimerId), m_syncTimer(this, kSyncTimerId)
+PanelCombine::PanelCombine(wxWindow* parent, IMainWindow& main)
+    : PanelCombineBase(parent), m_main(main), m_playbackTimer(this, kPlaybackTimerId), m_syncTimer(this, kSyncTimerId)
 {
     frameRateBox->SetSelection(0);
     outputSizeBox->SetSelection(0);
@@ -112,7 +115,9 @@ void PanelCombine::OnPanelShown()
     UpdateTimeLabels();
     EnablePlayback(false);
     // The main window stays the sink, so an unplugged digitizer is heard on this page too.
-    Global::g_camera.StartPreview(Global::TheMainDialog, nullptr);
+    LenscoreEventSink* sink = m_main.DigitizerSink();
+    BusyWait::Run(this, _("Opening the digitizer, please wait..."),
+                  [sink] { Global::g_camera.StartPreview(sink, nullptr); });
     m_syncTimer.Start(kSyncTimerMs);
     WantFrames();
     preview->Refresh(false);
@@ -289,7 +294,7 @@ bool PanelCombine::CheckCombineSpace()
 // A close of the main window waits for the combine; the combine stops for it.
 bool PanelCombine::Closing() const
 {
-    return Global::TheMainDialog && Global::TheMainDialog->CloseWaiting();
+    return m_main.CloseWaiting();
 }
 
 CombineCallbacks PanelCombine::WindowCallbacks(wxProgressDialog& progress)
@@ -366,7 +371,7 @@ void PanelCombine::OnCombine(wxCommandEvent&)
         return;
     const wxSize size = MovieChoices::OutputSize(outputSizeBox->GetSelection());
 
-    MainDialog::CloseHold hold(Global::TheMainDialog);
+    CloseHold hold(&m_main);
     // Held through the combine and the deletion: no capture adds frames meanwhile.
     PlanLock lock;
     wxString problem;
@@ -415,19 +420,25 @@ void PanelCombine::Leave()
 
 void PanelCombine::OnBack(wxCommandEvent&)
 {
-    Global::g_camera.CloseGraphAndWait();
+    StallTrace::Flow trace("movie Back");
+    CloseGraph();
     Leave();
-    if (Global::TheMainDialog)
-        Global::TheMainDialog->ShowPanel(PanelSwitcher::kFilmCapture);
+    m_main.ShowPanel(IMainWindow::kFilmCapture);
+}
+
+void PanelCombine::CloseGraph()
+{
+    BusyWait::Run(this, _("Stop the digitizer, please wait..."), [] { Global::g_camera.CloseGraphAndWait(); });
 }
 
 void PanelCombine::OnFinish(wxCommandEvent&)
 {
-    Global::g_camera.CloseGraphAndWait();
+    StallTrace::Flow trace("Finish");
+    CloseGraph();
     if (!Global::g_plan.SavePlanFile())
         wxLogStatus("PanelCombine: the plan file could not be written");
     Global::g_plan.ResetPlan();
     Leave();
-    if (Global::TheMainDialog)
-        Global::TheMainDialog->ShowPanel(PanelSwitcher::kPlan);
+    // The main window opens the digitizer again for the plan page.
+    m_main.ShowPanel(IMainWindow::kPlan);
 }

@@ -11,7 +11,7 @@
 // KADRIX_SPLIT_1GB_BYTES (a positive byte count).
 #pragma once
 
-#include "gui/main/IPanelEvents.h"
+#include "gui/common/IPanelEvents.h"
 #include "gui/movie/PanelCombineBase.h"
 #include "gui/movie/PreviewLoader.h"
 #include "gui/movie/PreviewPlayback.h"
@@ -25,6 +25,7 @@
 #include <wx/timer.h>
 
 class CombineResult;
+class IMainWindow;
 struct CombineCallbacks;
 
 class PanelCombine : public PanelCombineBase, public IPanelEvents {
@@ -34,7 +35,7 @@ public:
     static constexpr int kSyncTimerMs = 500;
     static constexpr int kAhead = 3;  // frames asked for ahead of the one shown while playing
 
-    explicit PanelCombine(wxWindow* parent);
+    PanelCombine(wxWindow* parent, IMainWindow& main);
     ~PanelCombine() override;
 
     // IPanelEvents
@@ -76,6 +77,7 @@ private:
     CombineCallbacks WindowCallbacks(class wxProgressDialog& progress);
     void AfterCombine(const CombineResult& result, bool deleteFrames, bool savePlan);
     bool Closing() const;
+    void CloseGraph();
     void Tell(const wxString& text, const wxString& caption, long icon = 0);
 
     std::vector<wxString> m_frameList;  // GUI thread only
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<PreviewLoader> m_loader;
     PreviewLoader::Picture m_shown;  // the picture drawn last, with its bitmap
     wxBitmap m_shownBitmap;
+    IMainWindow& m_main;
     wxTimer m_playbackTimer;
     wxTimer m_syncTimer;
     bool m_combining = false;

@@ -6,10 +6,13 @@
 #include "capture/StatusFlags.h"
 #include "gui/plan/ExistingPlanChoice.h"
 #include "gui/plan/ExportFolder.h"
-#include "gui/main/MainDialog.h"
-#include "gui/main/PanelSwitcher.h"
+#include "gui/common/AppTitle.h"
+#include "gui/common/BusyWait.h"
+#include "gui/common/CloseHold.h"
+#include "gui/common/IMainWindow.h"
 #include "gui/plan/PlanNameFilter.h"
 #include "gui/common/RollFilmCheck.h"
+#include "gui/common/StallTrace.h"
 #include "gui/plan/StartButtonRule.h"
 #include "plan/CurrentPlan.h"
 #include "settings/AppPaths.h"
@@ -37,7 +40,8 @@ namespace {
 constexpr std::chrono::milliseconds kFilmReadPause{10};
 }
 
-PanelPlan::PanelPlan(wxWindow* parent) : PanelPlanBase(parent), m_cleanTimer(this, kCleanTimerId)
+PanelPlan::PanelPlan(wxWindow* parent, IMainWindow& main)
+    : PanelPlanBase(parent), m_main(main), m_cleanTimer(this, kCleanTimerId)
 {
     welcomeLine->SetLabel(_("Welcome to use ") + Global::AppTitle);
     wxTextValidator validator(wxFILTER_EXCLUDE_CHAR_LIST);
@@ -63,8 +67,7 @@ void PanelPlan::OnPanelShown()
     planBrowse->Disable();
     planFile->Disable();
     planFile->ChangeValue(wxString());
-    if (Global::TheMainDialog)
-        Global::TheMainDialog->SetPlanLabel(wxString());
+    m_main.SetPlanLabel(wxString());
     UpdateStartButton();
 }
 
@@ -175,8 +178,7 @@ void PanelPlan::OnBrowsePlanFile(wxCommandEvent&)
 
 void PanelPlan::OnStartPlan(wxCommandEvent&)
 {
-    MainDialog* main = Global::TheMainDialog;
-    if (!main || main->ShownSlot() != PanelSwitcher::kPlan)
+    if (!IsShown())
         return;
     const bool started = createChoice->GetValue() ? CreatePlan() : ContinuePlan();
     if (started)
@@ -270,11 +272,10 @@ bool PanelPlan::ContinuePlanFile(const wxString& path)
 
 void PanelPlan::HandOver()
 {
-    Global::g_camera.CloseGraphAndWait();
-    if (!Global::TheMainDialog)
-        return;
-    Global::TheMainDialog->SetPlanLabel(Global::g_plan.PlanName());
-    Global::TheMainDialog->EnterCapturePanel();
+    StallTrace::Flow trace("Start Your Plan");
+    BusyWait::Run(this, _("Stop the digitizer, please wait..."), [] { Global::g_camera.CloseGraphAndWait(); });
+    m_main.SetPlanLabel(Global::g_plan.PlanName());
+    m_main.EnterCapturePanel();
 }
 
 bool PanelPlan::RollFilmPresent()
@@ -283,7 +284,7 @@ bool PanelPlan::RollFilmPresent()
         return false;
     RollFilmCheck::Verdict verdict = RollFilmCheck::Verdict::Pending;
     {
-        MainDialog::CloseHold hold(Global::TheMainDialog);
+        CloseHold hold(&m_main);
         wxWindowDisabler disabled;
         wxBusyCursor busy;
         RollFilmCheck check(RollFilmCheck::Clock::now());
@@ -354,6 +355,6 @@ void PanelPlan::Tell(const wxString& text, const wxString& caption, long icon)
 void PanelPlan::OnUpdate(wxCommandEvent&)
 {
     // Once the digitizer has been in update mode the program must start again.
-    if (FirmwareUpdateFlow(this).Run() && Global::TheMainDialog)
-        Global::TheMainDialog->Close();
+    if (FirmwareUpdateFlow(this).Run())
+        m_main.RequestClose();
 }

@@ -5,17 +5,19 @@
 
 #include "gui/plan/CleaningState.h"
 #include "gui/plan/ExistingPlanChoice.h"
-#include "gui/main/IPanelEvents.h"
+#include "gui/common/IPanelEvents.h"
 #include "gui/plan/PanelPlanBase.h"
 
 #include <wx/timer.h>
+
+class IMainWindow;
 
 class PanelPlan : public PanelPlanBase, public IPanelEvents {
 public:
     static constexpr int kCleanTimerId = 112;
     static constexpr int kCleanTimerMs = 300;
 
-    explicit PanelPlan(wxWindow* parent);
+    PanelPlan(wxWindow* parent, IMainWindow& main);
 
     // IPanelEvents
     void OnPanelShown() override;
@@ -49,6 +51,7 @@ private:
     void EndCleaning();
     void Tell(const wxString& text, const wxString& caption, long icon);
 
+    IMainWindow& m_main;
     wxTimer m_cleanTimer;
     CleaningState m_cleaning;
 };

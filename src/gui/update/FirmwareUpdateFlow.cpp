@@ -1,7 +1,7 @@
 #include "gui/update/FirmwareUpdateFlow.h"
 
 #include "app/LenscoreDelegate.h"
-#include "gui/main/MainDialog.h"
+#include "gui/common/AppTitle.h"
 #include "update/CheckUpdatePackage.h"
 #include "update/DelegateUpdateDevice.h"
 #include "update/FirmwareVersion.h"

@@ -1,0 +1,5 @@
+#include "gui/common/AppTitle.h"
+
+namespace Global {
+wxString AppTitle;
+}
