@@ -76,6 +76,7 @@ bool PictureFiles::EncodePng(const std::string& path, const RgbImage& picture)
     context->height = picture.height;
     context->pix_fmt = AV_PIX_FMT_RGB24;
     context->time_base = {1, 25};
+    context->compression_level = 1;  // a reel of hundreds of frames: speed over size
     if (avcodec_open2(context.get(), codec, nullptr) < 0)
         return false;
     frame->format = AV_PIX_FMT_RGB24;
