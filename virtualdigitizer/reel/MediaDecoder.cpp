@@ -117,9 +117,11 @@ void MediaDecoder::Convert(int width, int height, RgbImage* out)
     const int cw = std::max(width, int(std::ceil(sw * scale))), ch = std::max(height, int(std::ceil(sh * scale)));
     m_scaler = sws_getCachedContext(m_scaler, sw, sh, AVPixelFormat(m_frame->format), cw, ch, AV_PIX_FMT_RGB24,
                                     SWS_BICUBIC, nullptr, nullptr, nullptr);
-    m_scaled.Resize(cw, ch);
-    uint8_t* planes[4] = {m_scaled.pixels.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {cw * 3, 0, 0, 0};
+    // swscale's vector code writes whole aligned blocks: rows padded, a spare row below.
+    const int stride = (cw * 3 + 63) / 64 * 64;
+    m_scaled.assign(size_t(stride) * size_t(ch + 1), 0);
+    uint8_t* planes[4] = {m_scaled.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {stride, 0, 0, 0};
     out->Resize(width, height);
     if (!m_scaler || sws_scale(m_scaler, m_frame->data, m_frame->linesize, 0, sh, planes, strides) != ch) {
         std::fill(out->pixels.begin(), out->pixels.end(), uint8_t(128));
@@ -127,5 +129,5 @@ void MediaDecoder::Convert(int width, int height, RgbImage* out)
     }
     const int left = (cw - width) / 2, top = (ch - height) / 2;
     for (int y = 0; y < height; ++y)
-        std::memcpy(out->Row(y), m_scaled.Row(top + y) + 3 * left, size_t(width) * 3);
+        std::memcpy(out->Row(y), m_scaled.data() + size_t(top + y) * size_t(stride) + 3 * left, size_t(width) * 3);
 }

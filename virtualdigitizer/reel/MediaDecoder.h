@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -41,5 +42,5 @@ private:
     SwsContext* m_scaler = nullptr;
     int m_stream = -1;
     bool m_draining = false;
-    RgbImage m_scaled;
+    std::vector<uint8_t> m_scaled;
 };
