@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -93,11 +94,27 @@ TEST(ReelVideoTest, AVideosFramesAreFilmedInOrderAndStartAgain)
         ASSERT_TRUE(reel->Render(f, VirtualReel::Look::Faulted, &picture)) << "frame " << f;
         EXPECT_NEAR(picture.Row(12)[16 * 3 + 1], Level(f % 3), 6) << "frame " << f;
     }
-    const std::string notVideo = dir.File("notes.mp4");
-    std::ofstream(notVideo) << "not a video";
-    settings.content = notVideo;
-    EXPECT_FALSE(VirtualReel::Create(settings, 32, 24, &problem));
-    EXPECT_FALSE(problem.empty());
+}
+
+// A file that is no video, or a list that would make FFmpeg open other files or
+// addresses, is refused with a reason.
+TEST(ReelVideoTest, OnlyAVideoFileItselfIsRead)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteVideo(dir.File("film.avi"), 2));
+    const std::pair<const char*, const char*> files[] = {
+        {"notes.mp4", "not a video"},
+        {"list.mp4", "ffconcat version 1.0\nfile 'film.avi'\n"},
+        {"stream.mp4", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfilm.avi\n#EXT-X-ENDLIST\n"},
+    };
+    for (const auto& [name, text] : files) {
+        std::ofstream(dir.File(name)) << text;
+        ReelSettings settings;
+        settings.content = dir.File(name);
+        std::string problem;
+        EXPECT_FALSE(VirtualReel::Create(settings, 32, 24, &problem)) << name;
+        EXPECT_FALSE(problem.empty()) << name;
+    }
 }
 
 }  // namespace
