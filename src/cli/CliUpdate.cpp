@@ -135,9 +135,10 @@ int RunUpdate(const std::vector<std::string>& input)
     std::vector<std::string> args = input;
     std::string error;
     UpdateArgs update;
-    if (!CliBinding::TakeVirtualDigitizerOption(args, error) || !ParseArgs(args, update, error)) {
+    int code = 2;
+    if (!CliBinding::TakeVirtualDigitizerOption(args, error, &code) || !ParseArgs(args, update, error)) {
         std::fprintf(stderr, "kadrix-cli update: %s\n", error.c_str());
-        return 2;
+        return code;
     }
     CliBinding binding;
     if (!binding.Bind(error)) {

@@ -391,6 +391,7 @@ TEST_F(HeadlessCaptureTest, FileSystemFailuresExitWithOneAndUsageErrorsWithTwo)
     const std::vector<Case> cases = {
         {"scenario file missing", {"capture", "--plan", PlanFolder(), "--virtual-digitizer=" + work.File("none.ini")}, 1},
         {"probe: scenario file missing", {"probe", "--virtual-digitizer=" + work.File("none.ini")}, 1},
+        {"update: scenario file missing", {"update", work.File("afile"), "--virtual-digitizer=" + work.File("none.ini")}, 1},
         {"plan folder cannot be made", {"capture", "--plan", work.File("afile/reel"), digitizer}, 1},
         {"plan file cannot be written", {"capture", "--plan", work.File("unwritable"), digitizer}, 1},
         {"plan file cannot be read", {"capture", "--plan", work.File("damaged"), "--continue", digitizer}, 1},
