@@ -186,6 +186,11 @@ int RunCombine(const std::vector<std::string>& args)
         std::fprintf(stderr, "kadrix-cli combine: %s\n", notPlan.c_str());
         return 1;
     }
+    // A mistyped path is told as such, before the lock would speak of its folder.
+    if (!wxFileExists(planFile)) {
+        std::fprintf(stderr, "Load plan failed! (%s) no such file\n", options.planFile.c_str());
+        return 1;
+    }
     // Held through the combine and the deletion: no capture adds frames meanwhile.
     PlanLock lock;
     wxString problem;
