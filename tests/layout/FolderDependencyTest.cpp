@@ -19,12 +19,13 @@ const std::map<std::string, std::set<std::string>> kMayUse = {
     {"settings", {}},
     {"plan", {"settings"}},
     {"capture", {"image", "plan", "settings"}},
-    {"movie", {"image", "plan", "settings"}},
-    {"app", {"capture", "movie", "image", "plan", "settings"}},
-    {"update", {"app", "capture", "movie", "image", "plan", "settings"}},
-    {"gui", {"update", "app", "capture", "movie", "image", "plan", "settings"}},
-    {"cli", {"update", "app", "capture", "movie", "image", "plan", "settings"}},
-    {"program", {"gui", "update", "app", "capture", "movie", "image", "plan", "settings"}},
+    {"restore", {"image", "plan", "settings"}},
+    {"movie", {"restore", "image", "plan", "settings"}},
+    {"app", {"capture", "movie", "restore", "image", "plan", "settings"}},
+    {"update", {"app", "capture", "movie", "restore", "image", "plan", "settings"}},
+    {"gui", {"update", "app", "capture", "movie", "restore", "image", "plan", "settings"}},
+    {"cli", {"update", "app", "capture", "movie", "restore", "image", "plan", "settings"}},
+    {"program", {"gui", "update", "app", "capture", "movie", "restore", "image", "plan", "settings"}},
 };
 
 struct Include {
