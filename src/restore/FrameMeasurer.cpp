@@ -112,8 +112,11 @@ FrameStats FrameMeasurer::Measure(const STImage& picture)
     if (!stats.cut) {
         const cv::Point2d move =
             cv::phaseCorrelate(m_previous->registration, current->registration, current->window);
-        stats.dx = move.x;
-        stats.dy = move.y;
+        // A picture without texture has no move to find.
+        if (std::isfinite(move.x) && std::isfinite(move.y)) {
+            stats.dx = move.x;
+            stats.dy = move.y;
+        }
     }
     m_previous = std::move(current);
     return stats;

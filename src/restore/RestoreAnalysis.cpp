@@ -132,8 +132,8 @@ bool RestoreAnalysis::Load(const wxString& path, uint64_t source, std::string& p
             return false;
         }
     }
-    if (!std::getline(in, line) || line != "end") {
-        problem = "the analysis file is incomplete";
+    if (!std::getline(in, line) || line != "end" || std::getline(in, line)) {
+        problem = "the analysis file is incomplete or damaged";
         return false;
     }
     m_frames = std::move(frames);

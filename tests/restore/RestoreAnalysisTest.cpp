@@ -80,6 +80,7 @@ TEST(RestoreAnalysisTest, AFileOfOtherFramesOrDamagedIsNotTrusted)
         {"other frames", good, 43, false},
         {"older version", older, 42, false},
         {"cut short", cut, 42, false},
+        {"more after its end", good + "1 1 0\n", 42, false},
         {"a wild value", wild, 42, false},
         {"empty", "", 42, false},
     };
