@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -106,6 +107,12 @@ DigitizerModel::DigitizerModel(const Scenario& scenario)
     for (int i = 0; i < 5; ++i)
         m_properties[size_t(i)] = kProperties[i].defaultValue;
     m_registers[0x0200] = 2;  // white light table
+    m_renderer.UseReel(scenario.reel);
+    std::string problem;
+    if (!scenario.reel.Stripes() && !scenario.reel.truthFile.empty() &&
+        !ReelPictures::WriteTruth(scenario.reel, m_geometry.pictureWidth, m_geometry.pictureLength, scenario.frames,
+                                  &problem))
+        std::fprintf(stderr, "virtual digitizer: no reel truth: %s\n", problem.c_str());
 }
 
 DigitizerModel::~DigitizerModel()

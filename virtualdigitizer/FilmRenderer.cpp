@@ -1,6 +1,7 @@
 #include "FilmRenderer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -77,6 +78,13 @@ void FilmRenderer::Render(const Job& job, YuvPlanes* planes)
     }
 }
 
+void FilmRenderer::UseReel(const ReelSettings& settings)
+{
+    m_reelSettings = settings;
+    m_reel.reset();
+    m_width = 0;  // the next frame prepares the reel at the film's picture size
+}
+
 void FilmRenderer::Prepare(const Job& job)
 {
     if (job.width == m_width && job.height == m_height && job.kind == m_kind && job.dpi == m_dpi)
@@ -100,6 +108,16 @@ void FilmRenderer::Prepare(const Job& job)
     m_inPictureHalf.resize(half);
     m_pictureV.resize(half);
     m_glyphBits.resize(size_t(m_width) * kMaxDigits);
+    m_frameOf.resize(size_t(m_width));
+    m_alongPicture.resize(size_t(m_width));
+    m_slot.resize(size_t(m_width));
+    m_reel.reset();
+    if (!m_reelSettings.Stripes()) {
+        std::string problem;
+        m_reel = ReelPictures::Create(m_reelSettings, m_geometry.pictureWidth, m_geometry.pictureLength, &problem);
+        if (!m_reel)
+            std::fprintf(stderr, "virtual digitizer: %s; filming stripes\n", problem.c_str());
+    }
 }
 
 void FilmRenderer::BuildColumns(const Job& job)
@@ -121,6 +139,8 @@ void FilmRenderer::BuildColumns(const Job& job)
         m_inPicture[size_t(x)] = inPicture;
         m_phase[size_t(x)] = uint8_t(top / 2 + frame * 23);
         m_shade[size_t(x)] = uint8_t(inPicture ? top * 90 / g.pictureLength : 0);
+        m_frameOf[size_t(x)] = inPicture ? int32_t(frame) : -1;
+        m_alongPicture[size_t(x)] = int32_t(top);
         uint8_t* bits = &m_glyphBits[size_t(x) * kMaxDigits];
         std::memset(bits, 0, kMaxDigits);
         int glyphRow = int(top - textTop) / cell;
@@ -130,6 +150,8 @@ void FilmRenderer::BuildColumns(const Job& job)
                 bits[d] = kGlyphs[DigitOf(int32_t(frame), d, digits)][glyphRow];
         }
     }
+    if (m_reel)
+        AssignReelSlots();
     for (int i = 0; i < m_width / 2; ++i) {
         m_holeHalf[size_t(i)] = m_hole[size_t(2 * i)];
         m_inPictureHalf[size_t(i)] = m_inPicture[size_t(2 * i)];
@@ -198,9 +220,49 @@ void FilmRenderer::FillHoles(uint8_t* __restrict y, uint8_t* __restrict u, uint8
     }
 }
 
+// Each frame in view gets its picture once; the columns of one frame lie side by side.
+void FilmRenderer::AssignReelSlots()
+{
+    int frame = -1, slot = 0;
+    for (int x = 0; x < m_width; ++x) {
+        const int32_t f = m_frameOf[size_t(x)];
+        if (f >= 0 && f != frame) {
+            frame = f;
+            slot = m_reel->Slot(f);
+        }
+        m_slot[size_t(x)] = uint8_t(slot);
+    }
+}
+
+void FilmRenderer::FillReelPicture(int across, uint8_t* __restrict y, uint8_t* __restrict u,
+                                   uint8_t* __restrict v) const
+{
+    const uint8_t* ys[ReelPictures::kSlots];
+    const uint8_t* us[ReelPictures::kSlots];
+    const uint8_t* vs[ReelPictures::kSlots];
+    for (int s = 0; s < ReelPictures::kSlots; ++s) {
+        ys[s] = m_reel->Y(s, across);
+        us[s] = m_reel->U(s, across);
+        vs[s] = m_reel->V(s, across);
+    }
+    const int32_t* along = m_alongPicture.data();
+    const uint8_t* slot = m_slot.data();
+    for (int x = 0; x < m_width; ++x)
+        y[x] = m_inPicture[size_t(x)] ? ys[slot[x]][along[x]] : kFrameLineY;
+    for (int i = 0; i < m_width / 2; ++i) {
+        const int x = 2 * i;
+        u[i] = m_inPictureHalf[size_t(i)] ? us[slot[x]][along[x]] : 127;
+        v[i] = m_inPictureHalf[size_t(i)] ? vs[slot[x]][along[x]] : 131;
+    }
+}
+
 void FilmRenderer::FillPicture(int across, uint8_t* __restrict y, uint8_t* __restrict u,
                                uint8_t* __restrict v) const
 {
+    if (m_reel) {
+        FillReelPicture(across, y, u, v);
+        return;
+    }
     const int width = m_width, half = m_width / 2;
     const uint8_t rowU = uint8_t(104 + across * 24 / m_geometry.pictureWidth);
     const uint8_t rowPhase = uint8_t(across / 2);

@@ -1,14 +1,17 @@
 // Draws what the digitizer's sensor sees: the gate, and in it a strip of 8 mm film
 // with its edge, sprocket holes, frame lines and pictures whose content moves from
-// frame to frame and shows the frame number; or the bare light when the gate is
-// empty. Light falls off towards the corners and the lamp gives a warm cast.
+// frame to frame and shows the frame number (or, with a reel, the reel's pictures with
+// their faults); or the bare light when the gate is empty. Light falls off towards the corners and the lamp gives a warm cast.
 // Works row by row from per-column tables in integer arithmetic.
 #pragma once
 
 #include "FilmGeometry.h"
+#include "ReelPictures.h"
+#include "ReelSettings.h"
 #include "YuvPlanes.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class FilmRenderer {
@@ -25,6 +28,8 @@ public:
     };
 
     void Render(const Job& job, YuvPlanes* planes);
+    // Films the reel's pictures instead of the stripes (stripes keep the stripes).
+    void UseReel(const ReelSettings& settings);
 
 private:
     enum class RowKind { Mask, Light, Base, Holes, Picture };
@@ -38,6 +43,8 @@ private:
     void FillRow(RowKind kind, int across, uint8_t* y, uint8_t* u, uint8_t* v) const;
     void FillHoles(uint8_t* y, uint8_t* u, uint8_t* v) const;
     void FillPicture(int across, uint8_t* y, uint8_t* u, uint8_t* v) const;
+    void FillReelPicture(int across, uint8_t* y, uint8_t* u, uint8_t* v) const;
+    void AssignReelSlots();
     void DrawNumbers(int across, uint8_t* y) const;
     void Shade(int row, uint8_t* y, uint8_t* u, uint8_t* v);
 
@@ -57,4 +64,10 @@ private:
     std::vector<uint8_t> m_pictureV;     // picture chroma at every second column
     // Glyph row bits of each digit of the column's frame number (kMaxDigits per column).
     std::vector<uint8_t> m_glyphBits;
+    // With a reel: the column's frame and its position along that frame's picture.
+    ReelSettings m_reelSettings;
+    std::unique_ptr<ReelPictures> m_reel;
+    std::vector<int32_t> m_frameOf;
+    std::vector<int32_t> m_alongPicture;
+    std::vector<uint8_t> m_slot;
 };

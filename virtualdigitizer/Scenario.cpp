@@ -1,6 +1,7 @@
 #include "Scenario.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -114,6 +115,9 @@ void Apply(Scenario& s, const std::string& section, const std::string& key, cons
         ReadInt(value, &s.frames, 1, 1 << 24);
     else if (section == "film" && key == "loaded")
         ReadInt(value, &s.loaded, 0, 1);
+    else if ((section == "film" && (key == "content" || key == "seed")) || section == "defects" ||
+             (section == "truth" && key == "file"))
+        s.reel.Apply(key, value);
     else if (section == "timing" && key == "rate")
         s.rate = value == "fast" ? Scenario::Rate::Fast : Scenario::Rate::Realistic;
     else if (section == "faults")
@@ -154,5 +158,11 @@ bool Scenario::Load(const std::string& path, Scenario* scenario)
     std::stringstream text;
     text << file.rdbuf();
     *scenario = Parse(text.str());
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    ReelSettings& reel = scenario->reel;
+    if (!reel.Stripes() && !reel.Scenes() && std::filesystem::path(reel.content).is_relative())
+        reel.content = (folder / reel.content).string();
+    if (!reel.truthFile.empty() && std::filesystem::path(reel.truthFile).is_relative())
+        reel.truthFile = (folder / reel.truthFile).string();
     return true;
 }

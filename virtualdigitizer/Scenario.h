@@ -2,6 +2,8 @@
 // and the faults to play. Read from a small INI file; every missing key keeps its default.
 #pragma once
 
+#include "ReelSettings.h"
+
 #include <cstdint>
 #include <map>
 #include <set>
@@ -23,6 +25,9 @@ struct Scenario {
     // [film]
     int frames = 200;                      // reel length
     bool loaded = true;
+    // [film] content, seed; [defects] weave, flicker, fade, dust, scratch; [truth] file.
+    // Relative paths are taken from the scenario file's folder.
+    ReelSettings reel;
     // [timing]
     Rate rate = Rate::Realistic;
     // [faults] (film frame numbers as the status block reports them, from 0)

@@ -1,7 +1,9 @@
 // Cost of one full 2176 x 1944 frame of the virtual digitizer: rendering alone, the
 // JPEG encode alone (raw YCbCr, and the usual RGB scan-line path for comparison), and
 // render plus encode for both subtypes. Run on one core.
+#include "FilmGeometry.h"
 #include "FilmRenderer.h"
+#include "ReelSettings.h"
 #include "FrameEncoder.h"
 #include "StatusTrailer.h"
 #include "YuvPlanes.h"
@@ -9,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -34,6 +37,27 @@ void BM_Render(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Render)->Unit(benchmark::kMillisecond);
+
+// The scene reel with every fault: each step brings the next film frame into the gate,
+// so every frame draws one new reel picture (the capture's pace).
+void BM_RenderSceneReel(benchmark::State& state)
+{
+    ReelSettings reel;
+    for (auto [key, value] : {std::pair{"content", "scenes"}, {"weave", "3"}, {"flicker", "8"}, {"fade", "0.7"},
+                              {"dust", "4"}, {"scratch", "1"}})
+        reel.Apply(key, value);
+    FilmRenderer renderer;
+    renderer.UseReel(reel);
+    YuvPlanes planes;
+    const int pitch = FilmGeometry::For(6, 5400).pitch;
+    int64_t position = 0;
+    for (auto _ : state) {
+        position = (position + pitch) % (int64_t(900) * pitch);  // within the reel's 1000 frames
+        renderer.Render(FullJob(position), &planes);
+        benchmark::DoNotOptimize(planes.y.data());
+    }
+}
+BENCHMARK(BM_RenderSceneReel)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeRawYcbcr(benchmark::State& state)
 {
