@@ -7,7 +7,9 @@
 struct FrameCorrection {
     int scene = -1;  // -1: missing or damaged, left alone
     double gain = 1;  // deflicker
-    // Colour levels per channel R, G, B: out = scale * in + offset (after the gain).
+    // Dye fade per channel R, G, B: out = 255 * (in / 255) ^ gamma (after the gain).
+    std::array<double, 3> gamma{1, 1, 1};
+    // Colour levels per channel R, G, B: out = scale * in + offset (after the fade).
     std::array<double, 3> scale{1, 1, 1};
     std::array<double, 3> offset{0, 0, 0};
     // The move that puts the frame onto the smoothed camera path.

@@ -23,15 +23,18 @@ void ApplyTone(const FrameCorrection& f, cv::Mat& picture)
     cv::Mat table(1, 256, CV_8UC3);
     for (int v = 0; v < 256; ++v) {
         cv::Vec3b& entry = table.at<cv::Vec3b>(0, v);
-        for (int c = 0; c < 3; ++c)
-            entry[c] = cv::saturate_cast<uint8_t>(f.scale[c] * std::min(255.0, v * f.gain) + f.offset[c]);
+        for (int c = 0; c < 3; ++c) {
+            const double lit = std::min(255.0, v * f.gain);
+            const double faded = f.gamma[c] == 1 ? lit : 255 * std::pow(lit / 255, f.gamma[c]);
+            entry[c] = cv::saturate_cast<uint8_t>(f.scale[c] * faded + f.offset[c]);
+        }
     }
     cv::LUT(picture, table, picture);
 }
 
 bool NeedsTone(const FrameCorrection& f)
 {
-    return f.gain != 1 || f.scale != std::array<double, 3>{1, 1, 1} || f.offset != std::array<double, 3>{0, 0, 0};
+    return f.gain != 1 || f.gamma != std::array<double, 3>{1, 1, 1} || f.scale != std::array<double, 3>{1, 1, 1} || f.offset != std::array<double, 3>{0, 0, 0};
 }
 
 }  // namespace

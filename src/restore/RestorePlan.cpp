@@ -88,41 +88,28 @@ void RestorePlan::Deflicker(const RestoreAnalysis& analysis, int first, int end)
     }
 }
 
-// Dye fading lifts the shadows of the red and blue records (their cyan and yellow dyes go
-// first) and flattens the picture. The lift both share beyond green is taken as the fade;
-// a cast of one channel alone (a sunset) is the picture's own and stays.
+// Dye fading thins the cyan and yellow dyes first: the red and blue records grow lighter
+// in the mid-tones and shadows (a power curve on the light), and the picture turns red-
+// magenta. The curve that brings both back to green is the fade; the one both share is
+// undone, so a cast of one channel alone (a sunset, a blue sky) is the picture's own and
+// stays.
 void RestorePlan::Colour(const RestoreAnalysis& analysis, int first, int end)
 {
-    std::array<std::vector<double>, 3> lows, highs;
+    std::array<std::vector<double>, 3> means;
     for (int n = first; n < end; ++n) {
         const double gain = m_frames[static_cast<size_t>(n)].gain;
-        for (int c = 0; c < 3; ++c) {
-            lows[c].push_back(std::min(255.0, analysis.Frame(n).low[c] * gain));
-            highs[c].push_back(std::min(255.0, analysis.Frame(n).high[c] * gain));
-        }
+        for (int c = 0; c < 3; ++c)
+            means[c].push_back(std::clamp(analysis.Frame(n).mean[c] * gain / 255, 0.01, 0.99));
     }
-    std::array<double, 3> low{}, high{};
-    for (int c = 0; c < 3; ++c) {
-        low[c] = Median(lows[c]);
-        high[c] = Median(highs[c]);
-    }
-    const double fade = std::min(low[0], low[2]) - low[1];
-    if (fade < kFadeDeadband)
+    const double green = Median(means[1]);
+    const double gamma = std::min(std::log(green) / std::log(Median(means[0])), std::log(green) / std::log(Median(means[2])));
+    if (!(gamma >= kFadeDeadband))
         return;
-    m_sceneFade[static_cast<size_t>(m_frames[static_cast<size_t>(first)].scene)] = fade;
-    const double lift = std::min(fade, kMaxFadeLift);
-    std::array<double, 3> base = low;
-    base[0] -= lift;
-    base[2] -= lift;
-    // Each channel's shadows down by the lift, its highlights kept.
-    for (int c = 0; c < 3; ++c) {
-        const double span = std::max(high[c] - low[c], 1.0);
-        const double scale = (high[c] - base[c]) / span;
-        for (int n = first; n < end; ++n) {
-            FrameCorrection& f = m_frames[static_cast<size_t>(n)];
-            f.scale[c] = scale;
-            f.offset[c] = base[c] - low[c] * scale;
-        }
+    const double undo = std::min(gamma, kMaxFadeGamma);
+    m_sceneFade[static_cast<size_t>(m_frames[static_cast<size_t>(first)].scene)] = undo;
+    for (int n = first; n < end; ++n) {
+        FrameCorrection& f = m_frames[static_cast<size_t>(n)];
+        f.gamma[0] = f.gamma[2] = undo;
     }
 }
 

@@ -17,15 +17,15 @@ public:
     static constexpr int kPathRadius = 15;
     // The strongest corrections the steps make; beyond them the picture is left as it is.
     static constexpr double kMaxGainChange = 0.4;   // deflicker: gains 1 / 1.4 .. 1.4
-    static constexpr double kMaxFadeLift = 60;      // colour: levels taken off a faded dye
-    static constexpr double kFadeDeadband = 4;      // colour: below this a scene is not faded
+    static constexpr double kMaxFadeGamma = 2.0;    // colour: the strongest fade undone
+    static constexpr double kFadeDeadband = 1.05;   // colour: below this a scene is not faded
 
     RestorePlan(const RestoreAnalysis& analysis, const RestoreSteps& steps);
 
     const RestoreSteps& Steps() const { return m_steps; }
     int Count() const { return static_cast<int>(m_frames.size()); }
     const FrameCorrection& Frame(int n) const { return m_frames[static_cast<size_t>(n)]; }
-    // The scene's fade estimate, as found (levels the faded dyes lost); 0 unfaded.
+    // The scene's fade estimate, as found (the gamma that undoes it); 0 unfaded.
     double SceneFade(int scene) const;
 
 private:

@@ -128,7 +128,7 @@ TEST(FrameRestorerTest, ColourLiftsAFadeButLeavesUnfadedAndRedScenes)
         bool better;   // closer to the clean film than the input
     };
     const std::vector<Case> cases = {
-        {"faded", 50, {1, 1, 1}, 30, true},
+        {"faded", 0.6, {1, 1, 1}, 30, true},
         {"unfaded", 0, {1, 1, 1}, 1.5, false},
         {"a sunset, unfaded", 0, {1.25, 0.8, 0.45}, 1.5, false},
     };

@@ -15,7 +15,7 @@ struct MadeFrame {
     int scene = 0;
     double x = 0, y = 0;   // where the camera looks: the picture moves by -x, -y
     double gain = 1;       // exposure
-    double fade = 0;       // shadows of red and blue lifted by this many levels
+    double fade = 0;       // dye fade 0 .. 1: the cyan and yellow dyes thinned most
     std::array<double, 3> tint{1, 1, 1};  // the scene's own colour
     struct Speck {
         int x, y, radius, value;
@@ -57,8 +57,9 @@ inline void Render(const MadeFrame& f, STImage& picture)
         for (int x = 0; x < f.width; ++x) {
             for (int c = 0; c < 3; ++c) {
                 double v = Texture(f.scene, x + f.x, y + f.y, c) * f.tint[c] * f.gain;
-                if (c != 1 && f.fade > 0)
-                    v = f.fade + v * (255 - f.fade) / 255;
+                static constexpr double kDyeLoss[3] = {0.6, 0.18, 0.5};
+                if (f.fade > 0)
+                    v = 255 * std::pow(std::fmax(v, 0.5) / 255, 1 - kDyeLoss[c] * f.fade);
                 for (const MadeFrame::Speck& s : f.specks) {
                     const double d = s.inPicture ? std::hypot(x + f.x - s.x, y + f.y - s.y) : std::hypot(x - s.x, y - s.y);
                     if (d <= s.radius)
