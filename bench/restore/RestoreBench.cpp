@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +36,7 @@ int g_frames = 600, g_width = 1182, g_height = 868;
 struct Config {
     const char* name;
     const char* steps;
+    const char* peer;  // ffmpeg's own filters for the same work
     std::map<std::string, std::string> faults;
 };
 
@@ -136,9 +139,27 @@ std::string Format(const char* format, double value)
     return text;
 }
 
-Row RunConfig(const Config& config, const fs::path& work)
+// Runs ffmpeg (no shell) with the filters on the frames of folder into folder/peer.
+bool RunPeer(const fs::path& folder, const char* filters)
 {
-    Row row{config.name, {}};
+    fs::create_directories(folder / "peer");
+    const std::string in = (folder / "f%08d.jpg").string(), out = (folder / "peer" / "f%08d.png").string();
+    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y", "-framerate", "18", "-i", in, "-vf", filters,
+                                     "-start_number", "0", out};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+Row RunConfig(const Config& config, const fs::path& work, bool peer)
+{
+    Row row{std::string(peer ? "ffmpeg " : "") + config.name, {}};
     ReelSettings settings;
     settings.content = "scenes";
     settings.seed = 28;
@@ -169,7 +190,28 @@ Row RunConfig(const Config& config, const fs::path& work)
     RestoreSteps steps;
     RestoreSteps::Parse(config.steps, steps);
     const RestorePlan plan(analysis, steps);
-    const FrameRestorer restorer(plan, loader);
+    const FrameRestorer kadrix(plan, loader);
+    // The peer's frames, made once, stand in for ours.
+    const bool peerMade = peer && RunPeer(folder, config.peer);
+    struct Restorer {
+        const FrameRestorer& ours;
+        bool peer;
+        fs::path folder;
+        bool Restore(int n, STImage& out) const
+        {
+            if (!peer)
+                return ours.Restore(n, out);
+            char name[32];
+            std::snprintf(name, sizeof name, "f%08d.png", n);
+            RgbImage picture;
+            if (!PictureFiles::Read((folder / "peer" / name).string(), &picture))
+                return false;
+            ToImage(picture, out);
+            return true;
+        }
+    } restorer{kadrix, peer, folder};
+    if (peer && !peerMade)
+        std::fprintf(stderr, "restore_bench: ffmpeg failed on %s\n", config.peer);
 
     // Speed: two threads, as the combine runs them, restoring only.
     std::atomic<int> next{0};
@@ -265,8 +307,8 @@ Row RunConfig(const Config& config, const fs::path& work)
     r.push_back({"specks gone % (in)", specks ? Format("%.1f", 100.0 * removed / specks) + Format(" (%.1f)", 100.0 * removedIn / specks) : "-"});
     r.push_back({"changed outside %", outside ? Format("%.3f", 100.0 * changed / outside) : "-"});
     r.push_back({"cuts F1", Format("%.3f", precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0)});
-    r.push_back({"analyse f/s", Format("%.1f", g_frames / analyseSeconds)});
-    r.push_back({"render f/s", Format("%.1f", g_frames / renderSeconds)});
+    r.push_back({"analyse f/s", peer ? "-" : Format("%.1f", g_frames / analyseSeconds)});
+    r.push_back({"render f/s", peer ? "-" : Format("%.1f", g_frames / renderSeconds)});
     fs::remove_all(folder);
     return row;
 }
@@ -276,14 +318,15 @@ void PrintTable(const std::vector<Row>& rows)
     std::printf("\nRestoration against the truth: %d frames at %dx%d\n", g_frames, g_width, g_height);
     std::printf("%-20s", "figure");
     for (const Row& row : rows)
-        std::printf(" %18s", row.name.c_str());
+        std::printf(" %26s", row.name.c_str());
     std::printf("\n");
     for (size_t i = 0; !rows.empty() && i < rows[0].figures.size(); ++i) {
         std::printf("%-20s", rows[0].figures[i].first.c_str());
         for (const Row& row : rows)
-            std::printf(" %18s", i < row.figures.size() ? row.figures[i].second.c_str() : "-");
+            std::printf(" %26s", i < row.figures.size() ? row.figures[i].second.c_str() : "-");
         std::printf("\n");
     }
+    std::printf("ffmpeg's columns: its filters on the same frames; the cuts are still ours.\n");
     std::printf("aims: jitter <= 0.3 px (weave=4); pan within 2 %%; flicker cut >= 85 %% (flicker=10); cut step "
                 "within 2 %%;\n      dE faded <= 4, unfaded <= 1.5; specks gone >= 92 %%; changed outside <= 0.03 %%; "
                 "cuts F1 >= 0.95;\n      render >= 24 f/s (stabilize+deflicker+color), >= 8 f/s (all four)\n");
@@ -304,16 +347,18 @@ int main(int argc, char** argv)
     }
     const fs::path work = fs::temp_directory_path() / ("restore-bench-" + std::to_string(::getpid()));
     const std::vector<Config> configs = {
-        {"stabilize", "stabilize", {{"weave", "4"}}},
-        {"deflicker", "deflicker", {{"flicker", "10"}}},
-        {"color", "color", {{"fade", "0.6"}}},
-        {"dust", "dust", {{"dust", "6"}}},
-        {"3 steps, all faults", "stabilize,deflicker,color", {{"weave", "4"}, {"flicker", "10"}, {"fade", "0.6"}, {"dust", "6"}, {"scratch", "1"}}},
-        {"all, all faults", "all", {{"weave", "4"}, {"flicker", "10"}, {"fade", "0.6"}, {"dust", "6"}, {"scratch", "1"}}},
+        {"stabilize", "stabilize", "deshake", {{"weave", "4"}}},
+        {"deflicker", "deflicker", "deflicker=size=15", {{"flicker", "10"}}},
+        {"color", "color", "normalize=smoothing=50:independence=1", {{"fade", "0.6"}}},
+        {"dust", "dust", "tmedian=radius=1", {{"dust", "6"}}},
+        {"3 steps, all faults", "stabilize,deflicker,color", "deshake,deflicker=size=15,normalize=smoothing=50", {{"weave", "4"}, {"flicker", "10"}, {"fade", "0.6"}, {"dust", "6"}, {"scratch", "1"}}},
+        {"all, all faults", "all", "deshake,deflicker=size=15,normalize=smoothing=50,tmedian=radius=1", {{"weave", "4"}, {"flicker", "10"}, {"fade", "0.6"}, {"dust", "6"}, {"scratch", "1"}}},
     };
     std::vector<Row> rows;
-    for (const Config& config : configs)
-        rows.push_back(RunConfig(config, work));
+    for (const Config& config : configs) {
+        rows.push_back(RunConfig(config, work, false));
+        rows.push_back(RunConfig(config, work, true));
+    }
     fs::remove_all(work);
     PrintTable(rows);
     return 0;
