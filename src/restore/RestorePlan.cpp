@@ -90,8 +90,8 @@ void RestorePlan::Deflicker(const RestoreAnalysis& analysis, int first, int end)
 
 // Dye fading thins the cyan and yellow dyes first: the red and blue records grow lighter
 // in the mid-tones and shadows (a power curve on the light), and the picture turns red-
-// magenta. The curves that bring both back to green undo it, and only where both records
-// are lighter: a cast of one channel alone (a sunset, a blue sky) is the picture's own and
+// magenta. The curve that brings both back to green is the fade; the one both share is
+// undone, so a cast of one channel alone (a sunset, a blue sky) is the picture's own and
 // stays.
 void RestorePlan::Colour(const RestoreAnalysis& analysis, int first, int end)
 {
@@ -102,16 +102,14 @@ void RestorePlan::Colour(const RestoreAnalysis& analysis, int first, int end)
             means[c].push_back(std::clamp(analysis.Frame(n).mean[c] * gain / 255, 0.01, 0.99));
     }
     const double green = Median(means[1]);
-    const double red = std::log(green) / std::log(Median(means[0]));
-    const double blue = std::log(green) / std::log(Median(means[2]));
-    // Only both together are a fade.
-    if (!(std::min(red, blue) >= kFadeDeadband))
+    const double gamma = std::min(std::log(green) / std::log(Median(means[0])), std::log(green) / std::log(Median(means[2])));
+    if (!(gamma >= kFadeDeadband))
         return;
-    m_sceneFade[static_cast<size_t>(m_frames[static_cast<size_t>(first)].scene)] = std::min(red, blue);
+    const double undo = std::min(gamma, kMaxFadeGamma);
+    m_sceneFade[static_cast<size_t>(m_frames[static_cast<size_t>(first)].scene)] = undo;
     for (int n = first; n < end; ++n) {
         FrameCorrection& f = m_frames[static_cast<size_t>(n)];
-        f.gamma[0] = std::min(red, kMaxFadeGamma);
-        f.gamma[2] = std::min(blue, kMaxFadeGamma);
+        f.gamma[0] = f.gamma[2] = undo;
     }
 }
 
