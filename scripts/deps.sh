@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config gettext libglib2.0-dev
   libwxgtk3.2-dev libjpeg62-turbo-dev libtiff-dev libudev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libopencv-dev
 )
 if [ "${1:-}" = "--package" ]; then
   packages+=(debhelper dpkg-dev fakeroot lintian git)

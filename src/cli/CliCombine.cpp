@@ -5,6 +5,7 @@
 #include "plan/MovieFormat.h"
 #include "plan/CurrentPlan.h"
 #include "plan/PlanLock.h"
+#include "restore/RestoreSteps.h"
 #include "movie/MovieCombiner.h"
 #include "settings/Settings.h"
 
@@ -27,6 +28,8 @@ struct CombineOptions {
     uint64_t splitLimit = CombineJob::kSplit2GB;
     int quality = -1;
     bool deleteFrames = false;
+    bool restoreGiven = false;
+    RestoreSteps restore;
 };
 
 bool ParseCount(const std::string& text, uint64_t& value)
@@ -63,6 +66,8 @@ bool ParseValue(const std::string& option, const std::string& value, CombineOpti
         o.formatGiven = ParseMovieFormat(wxString::FromUTF8(value), o.format);
     else if (option == "--split")
         return ParseSplit(value, o.splitLimit);
+    else if (option == "--restore")
+        return (o.restoreGiven = RestoreSteps::Parse(value, o.restore));
     else if (option == "--quality" && ParseCount(value, number) && number >= 1 && number <= 100)
         o.quality = static_cast<int>(number);
     else
@@ -207,6 +212,8 @@ int RunCombine(const std::vector<std::string>& args)
     // Like the frame rate, a format given here becomes the plan's choice.
     if (options.formatGiven)
         Global::g_plan.SetFormat(options.format);
+    if (options.restoreGiven)
+        Global::g_plan.SetRestore(wxString::FromUTF8(options.restore.Text()));
     CombineJob job = CombineJob::FromPlan(Global::g_plan);
     job.splitLimit = options.splitLimit;
     job.jpegQuality = options.quality;
@@ -234,6 +241,7 @@ int RunCombine(const std::vector<std::string>& args)
 
 const CliCommand command("combine",
                          "combine PLAN.ini [--format avi|mp4|mkv] [--fps 18|24] [--size 1080p|720p|original] "
-                         "[--split 2GB|1GB|none|BYTES] [--quality 1-100] [--delete-frames]",
+                         "[--split 2GB|1GB|none|BYTES] [--quality 1-100] [--restore stabilize,deflicker,color,dust|all|none] "
+                         "[--delete-frames]",
                          RunCombine);
 }

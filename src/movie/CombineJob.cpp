@@ -29,5 +29,7 @@ CombineJob CombineJob::FromPlan(const CurrentPlan& plan)
     job.dirCounter = plan.DirCounter();
     job.frameRate = plan.FrameRate();
     job.format = plan.Format();
+    // Words of a later version read as no restoration rather than as a failed combine.
+    RestoreSteps::Parse(plan.Restore().utf8_string(), job.restore);
     return job;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "plan/MovieFormat.h"
+#include "restore/RestoreSteps.h"
 
 #include <cstdint>
 
@@ -33,8 +34,10 @@ struct CombineJob {
     // Threads making frames ahead of the writer: 0 two per core of the machine (at most
     // four), 1 everything on the calling thread. The movie is the same either way.
     int threads = 0;
+    // Restoration of the frames on their way into the movie; the frame files stay as they are.
+    RestoreSteps restore;
 
-    // Plan folder, name, counters, frame-rate and format choice of the plan.
+    // Plan folder, name, counters, frame-rate, format and restoration choice of the plan.
     static CombineJob FromPlan(const CurrentPlan& plan);
     // The split drop-down: 0 "2GB", 1 "1GB", anything else "No split".
     static uint64_t SplitLimitForSelection(int selection);

@@ -1,13 +1,15 @@
 #include "movie/CombinePipeline.h"
 
+#include "restore/FrameRestorer.h"
+
 #include <algorithm>
 #include <system_error>
 
 #include <wx/log.h>
 
 CombinePipeline::CombinePipeline(MovieFrameComposer& composer, const MovieWriter& writer,
-                                 const std::vector<wxString>& frames, int threads)
-    : m_composer(composer), m_writer(writer), m_frames(frames)
+                                 const std::vector<wxString>& frames, int threads, const FrameRestorer* restorer)
+    : m_composer(composer), m_writer(writer), m_frames(frames), m_restorer(restorer)
 {
     const int count = ThreadCount(threads);
     if (count <= 1)
@@ -34,6 +36,17 @@ int CombinePipeline::ThreadCount(int requested)
     // Two per core: a helper waiting for its paste turn or its file leaves its core to the
     // other, and on a machine busy with other work the combine keeps its share.
     return std::clamp(2 * static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+}
+
+bool CombinePipeline::LoadFrame(int n, MovieFrameComposer::Frame& frame) const
+{
+    const wxString& path = m_frames[static_cast<size_t>(n)];
+    if (path.empty())
+        return false;
+    if (!m_restorer)
+        return m_composer.Load(path, frame);
+    frame.problem.clear();
+    return m_restorer->Restore(n, frame.decoded, &frame.problem) && m_composer.Fit(frame);
 }
 
 void CombinePipeline::Stop()
@@ -93,7 +106,7 @@ void CombinePipeline::Work()
     int n = 0;
     while (Take(n)) {
         const wxString& path = m_frames[static_cast<size_t>(n)];
-        const bool loaded = !path.empty() && m_composer.Load(path, frame);
+        const bool loaded = LoadFrame(n, frame);
         Made made;
         if (!loaded && !path.empty())
             made.problem = frame.problem;
@@ -125,7 +138,7 @@ bool CombinePipeline::Next(std::vector<uint8_t>& data)
         if (path.empty())
             return false;
         std::string problem;
-        if (!m_composer.Load(path, m_frame)) {
+        if (!LoadFrame(n, m_frame)) {
             LogProblem(n, m_frame.problem);
             return false;
         }

@@ -20,12 +20,15 @@
 
 #include <wx/string.h>
 
+class FrameRestorer;
+
 class CombinePipeline {
 public:
     // frames: one path per frame, empty for a missing one. threads 0: two per core of the
-    // machine, at most four.
+    // machine, at most four. restorer: when given, each frame is restored on its way
+    // (from its file and its neighbours') before it is fitted.
     CombinePipeline(MovieFrameComposer& composer, const MovieWriter& writer, const std::vector<wxString>& frames,
-                    int threads);
+                    int threads, const FrameRestorer* restorer = nullptr);
     ~CombinePipeline();
     CombinePipeline(const CombinePipeline&) = delete;
     CombinePipeline& operator=(const CombinePipeline&) = delete;
@@ -43,6 +46,7 @@ private:
     };
 
     static int ThreadCount(int requested);
+    bool LoadFrame(int n, MovieFrameComposer::Frame& frame) const;
     void Work();
     bool Take(int& frame);
     bool WaitForPasteTurn(int frame);
@@ -56,6 +60,7 @@ private:
     MovieFrameComposer& m_composer;
     const MovieWriter& m_writer;
     const std::vector<wxString>& m_frames;
+    const FrameRestorer* m_restorer;
     int m_next = 0;                    // caller's thread only: the frame Next hands out
     MovieFrameComposer::Frame m_frame;  // caller's thread only, without workers
 

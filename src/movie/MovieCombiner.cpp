@@ -1,6 +1,7 @@
 #include "movie/MovieCombiner.h"
 
 #include "movie/CombinePipeline.h"
+#include "movie/FrameRestoration.h"
 #include "movie/MoviePlacement.h"
 #include "movie/MovieFrameComposer.h"
 #include "movie/MovieWriter.h"
@@ -180,9 +181,24 @@ void MovieCombiner::Finish(CombineResult::Outcome outcome, const wxString& detai
     }
 }
 
-void MovieCombiner::WriteFrames(MovieFrameComposer& composer, MovieWriter& writer)
+bool MovieCombiner::PrepareRestoration(std::unique_ptr<FrameRestoration>& restoration)
 {
-    CombinePipeline frames(composer, writer, m_frameList, m_job.threads);
+    restoration = std::make_unique<FrameRestoration>(m_frameList, m_job.restore);
+    std::string note;
+    const bool ready = restoration->Prepare(m_job.planFolder, m_callbacks.progress, note);
+    if (!note.empty())
+        wxLogStatus("MovieCombiner: restoration analysed again: %s", note);
+    if (!ready) {
+        // Never a movie from half an analysis: the next combine analyses again.
+        m_result.outcome = CombineResult::Outcome::kAborted;
+        m_result.detail = "aborted";
+    }
+    return ready;
+}
+
+void MovieCombiner::WriteFrames(MovieFrameComposer& composer, MovieWriter& writer, const FrameRestorer* restorer)
+{
+    CombinePipeline frames(composer, writer, m_frameList, m_job.threads, restorer);
     std::vector<uint8_t> jpeg;
     for (int j = 0; j < static_cast<int>(m_frameList.size()); ++j) {
         if (!Progress(j))
@@ -277,6 +293,9 @@ bool MovieCombiner::Combine(int width, int height)
         m_job.width = std::max(ownSize.x & even, 2);
         m_job.height = std::max(ownSize.y & even, 2);
     }
+    std::unique_ptr<FrameRestoration> restoration;
+    if (m_job.restore.Any() && !PrepareRestoration(restoration))
+        return false;
     MovieFrameComposer composer(m_job.width, m_job.height, m_job.jpegQuality, ownSize);
     const std::unique_ptr<MovieWriter> writer = MovieWriter::ForJob(m_job);
     if (!composer.Ready() || !writer->Open()) {
@@ -286,7 +305,7 @@ bool MovieCombiner::Combine(int width, int height)
         return false;
     }
     m_result.outcome = CombineResult::Outcome::kDone;
-    WriteFrames(composer, *writer);
+    WriteFrames(composer, *writer, restoration ? &restoration->Restorer() : nullptr);
     if (!writer->Close())
         Finish(CombineResult::Outcome::kWriteFailed, writer->Detail());
     // Closing after a failed write says what of the movie was kept.

@@ -9,10 +9,13 @@
 #include "movie/CombineResult.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <wx/string.h>
 
+class FrameRestorer;
+class FrameRestoration;
 class MovieFrameComposer;
 class MovieWriter;
 
@@ -64,7 +67,10 @@ private:
     bool WaitForSpace(uint64_t frameBytes) const;
     bool AnyFrameExists() const;
     bool FirstFrameSize(wxSize& size) const;
-    void WriteFrames(MovieFrameComposer& composer, MovieWriter& writer);
+    // The analysis of the job's restoration, before any movie file exists; false (and
+    // the outcome set) when it was stopped.
+    bool PrepareRestoration(std::unique_ptr<FrameRestoration>& restoration);
+    void WriteFrames(MovieFrameComposer& composer, MovieWriter& writer, const FrameRestorer* restorer);
     void DiscardEmptyMovie();
     void PlaceMovies(const std::vector<wxString>& temporaries);
     void Finish(CombineResult::Outcome outcome, const wxString& detail);

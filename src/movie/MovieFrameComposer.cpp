@@ -48,11 +48,21 @@ wxRect MovieFrameComposer::FitRect(const wxSize& output, const wxSize& picture)
 bool MovieFrameComposer::Load(const wxString& path, Frame& frame) const
 {
     frame.problem.clear();
-    if (!frame.decoded.LoadJpeg(path, &frame.problem) || !frame.decoded.ExpandGreyToRgb())
+    return Decode(path, frame.decoded, &frame.problem) && Fit(frame);
+}
+
+bool MovieFrameComposer::Decode(const wxString& path, STImage& picture, std::string* problem)
+{
+    if (!picture.LoadJpeg(path, problem) || !picture.ExpandGreyToRgb())
         return false;
     FrameTrailer trailer;
     if (trailer.Read(path))
-        trailer.RestoreFrameRegion(frame.decoded);
+        trailer.RestoreFrameRegion(picture);
+    return true;
+}
+
+bool MovieFrameComposer::Fit(Frame& frame) const
+{
     const wxSize size(frame.decoded.width, frame.decoded.height);
     if (size == m_ownSize) {
         frame.place = wxRect(wxPoint(0, 0), size);

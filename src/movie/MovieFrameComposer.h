@@ -41,6 +41,10 @@ public:
     // non-JPEG file. Uses only `frame`, so several frames may load at once; it logs
     // nothing, the decoder's message is left in frame.problem.
     bool Load(const wxString& path, Frame& frame) const;
+    // The two halves of Load: the file decoded as RGB (a trailer frame put back), and
+    // frame.decoded fitted into its place on the canvas.
+    static bool Decode(const wxString& path, STImage& picture, std::string* problem);
+    bool Fit(Frame& frame) const;
     // Paste a loaded frame onto the canvas.
     bool Paste(const Frame& frame);
     // Paste a loaded frame onto the canvas and encode the canvas into jpeg.

@@ -225,6 +225,18 @@ void CurrentPlan::SetFormat(MovieFormat format)
     m_format = format;
 }
 
+wxString CurrentPlan::Restore() const
+{
+    std::lock_guard hold(m_lock);
+    return m_restore;
+}
+
+void CurrentPlan::SetRestore(const wxString& steps)
+{
+    std::lock_guard hold(m_lock);
+    m_restore = steps;
+}
+
 void CurrentPlan::SetPlanName(const wxString& name)
 {
     std::lock_guard hold(m_lock);
@@ -262,6 +274,7 @@ void CurrentPlan::ResetPlan()
     m_frameRate = m_frameCounter = m_dirCounter = 0;
     m_planSaved = false;
     m_format = MovieFormat::kAvi;
+    m_restore.clear();
     Global::g_paths.planFile.clear();
 }
 
@@ -286,6 +299,9 @@ bool CurrentPlan::WritePlanLocked(bool durable)
     // An AVI plan's file stays as every earlier version wrote it.
     if (m_format != MovieFormat::kAvi)
         config.Write("/MovieFormat", MovieFormatWord(m_format));
+    // Likewise a plan without restoration.
+    if (!m_restore.empty())
+        config.Write("/Restore", m_restore);
     wxMemoryOutputStream text;
     const wxStreamBuffer* buffer = text.GetOutputStreamBuffer();
     // Only a write that reached the disk counts: an unsaved plan is written again at close.
@@ -336,6 +352,7 @@ bool CurrentPlan::LoadPlanText(const wxString& path, wxString& problem)
     m_frameCounter = ReadCounter(config, "/FrameCounter", kFrameCounterLimit);
     m_dirCounter = ReadCounter(config, "/DirCounter", 0x7FFFFFFF);
     m_format = ReadMovieFormat(config);
+    m_restore = config.Read("/Restore", wxString()).Trim().Trim(false);
     m_planSaved = false;
     RaiseCountersLocked();
     return true;

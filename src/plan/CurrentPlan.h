@@ -38,6 +38,10 @@ public:
     void SetDirCounter(int counter);
     void SetPlanSaved(bool saved);
     void SetFormat(MovieFormat format);
+    // The restoration steps chosen for the movie, as the "Restore" key holds them
+    // ("stabilize,deflicker"); empty for none.
+    wxString Restore() const;
+    void SetRestore(const wxString& steps);
 
     // Empties the state and forgets the plan file, so that a later close-time write can
     // never put reset values into the previous plan's file.
@@ -115,6 +119,7 @@ private:
     int m_dirCounter = 0;
     bool m_planSaved = false;
     MovieFormat m_format = MovieFormat::kAvi;
+    wxString m_restore;
 };
 
 namespace Global {

@@ -574,3 +574,19 @@ TEST_F(PlanTest, TheFrameCounterStopsAtItsLimitAndReadsBackThere)
     EXPECT_EQ(loaded.FrameCounter(), kLimit);
     EXPECT_FALSE(loaded.FrameNumberLeft());
 }
+
+TEST_F(PlanTest, RestoreKeyIsKeptAndWrittenOnlyWhenNotEmpty)
+{
+    StartPlan(plan);
+    for (const wxString steps : {"stabilize,dust", "", "deflicker"}) {
+        plan.SetRestore(steps);
+        ASSERT_TRUE(plan.SavePlanFile());
+        CurrentPlan loaded;
+        loaded.SetRestore("color");  // a previous plan's choice never leaks into this one
+        ASSERT_TRUE(loaded.LoadPlanFile(planFile));
+        EXPECT_EQ(loaded.Restore(), steps);
+    }
+    plan.SetRestore("");
+    ASSERT_TRUE(plan.SavePlanFile());
+    EXPECT_EQ(ReadText(planFile), "PlanName=Holiday\nFrameRate=0\nFrameCounter=0\nDirCounter=0\n");
+}

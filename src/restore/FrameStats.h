@@ -1,0 +1,18 @@
+// What the analysis keeps of one frame: enough for every step of the render to decide
+// without looking at the reel again.
+#pragma once
+
+#include <array>
+
+struct FrameStats {
+    bool valid = false;   // decoded; a missing or damaged frame is a boundary for every step
+    bool cut = false;     // first frame of a scene
+    int width = 0;
+    int height = 0;
+    double level = 0;     // mean luma, 0..255
+    std::array<double, 3> mean{};  // per channel R, G, B
+    std::array<double, 3> low{};   // per channel, the 1st percentile
+    std::array<double, 3> high{};  // per channel, the 99th percentile
+    double dx = 0;        // the picture's move from the previous frame, in pixels
+    double dy = 0;
+};
