@@ -1,10 +1,10 @@
 // kadrix-cli combine: the movie page's combine without a window.
 #include "cli/CliCommand.h"
+#include "cli/CliPlanFile.h"
 
 #include "movie/CombineJob.h"
 #include "plan/MovieFormat.h"
 #include "plan/CurrentPlan.h"
-#include "plan/PlanLock.h"
 #include "restore/RestoreSteps.h"
 #include "movie/MovieCombiner.h"
 #include "settings/Settings.h"
@@ -156,22 +156,6 @@ void ReportGaps(const CombineResult& result)
                      result.movies.front().utf8_string().c_str());
 }
 
-// Only a plan's own file is read, and written back after the combine: any other file
-// given by mistake stays as it is.
-bool IsPlanFileName(const wxString& path, std::string& problem)
-{
-    const wxFileName name(path);
-    if (name.GetFullName() != "plan.ini") {
-        problem = path.utf8_string() + " is not a plan file: a plan file is named plan.ini";
-        return false;
-    }
-    if (wxDirExists(path)) {
-        problem = path.utf8_string() + " is a folder, not a plan file";
-        return false;
-    }
-    return true;
-}
-
 int RunCombine(const std::vector<std::string>& args)
 {
     CombineOptions options;
@@ -179,34 +163,10 @@ int RunCombine(const std::vector<std::string>& args)
         std::fputs(CliCommand::Usage().c_str(), stderr);
         return 2;
     }
-    // "plan.ini" from inside the plan folder names that folder's plan.
-    wxFileName planPath(wxString::FromUTF8(options.planFile));
-    if (!planPath.MakeAbsolute() || !planPath.IsAbsolute()) {
-        std::fprintf(stderr, "kadrix-cli combine: the working folder cannot be read; give the plan file's full path\n");
-        return 1;
-    }
-    const wxString planFile = planPath.GetFullPath();
-    std::string notPlan;
-    if (!IsPlanFileName(planFile, notPlan)) {
-        std::fprintf(stderr, "kadrix-cli combine: %s\n", notPlan.c_str());
-        return 1;
-    }
-    // A mistyped path is told as such, before the lock would speak of its folder.
-    if (!wxFileExists(planFile)) {
-        std::fprintf(stderr, "Load plan failed! (%s) no such file\n", options.planFile.c_str());
-        return 1;
-    }
-    // Held through the combine and the deletion: no capture adds frames meanwhile.
-    PlanLock lock;
-    wxString problem;
-    if (!lock.Acquire(wxFileName(planFile).GetPath(), problem)) {
-        std::fprintf(stderr, "kadrix-cli combine: %s\n", problem.utf8_string().c_str());
-        return 1;
-    }
-    if (!Global::g_plan.LoadPlanFile(planFile, &problem)) {
-        std::fprintf(stderr, "Load plan failed! (%s) %s\n", options.planFile.c_str(), problem.utf8_string().c_str());
-        return 1;
-    }
+    // Held through the combine and the deletion.
+    CliPlanFile plan;
+    if (const int code = plan.Open(options.planFile, "combine"))
+        return code;
     if (options.frameRate >= 0)
         Global::g_plan.SetFrameRate(options.frameRate);
     // Like the frame rate, a format given here becomes the plan's choice.

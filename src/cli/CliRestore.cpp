@@ -7,7 +7,7 @@
 #include "movie/MovieCombiner.h"
 #include "plan/AtomicFile.h"
 #include "plan/CurrentPlan.h"
-#include "plan/PlanLock.h"
+#include "cli/CliPlanFile.h"
 #include "restore/RestoreSteps.h"
 
 #include <cstdio>
@@ -120,17 +120,9 @@ int RunRestore(const std::vector<std::string>& args)
         std::fputs(CliCommand::Usage().c_str(), stderr);
         return 2;
     }
-    const wxString planFile = wxString::FromUTF8(options.planFile);
-    PlanLock lock;  // no capture adds frames while they are analysed
-    wxString problem;
-    if (!lock.Acquire(wxFileName(planFile).GetPath(), problem)) {
-        std::fprintf(stderr, "kadrix-cli restore: %s\n", problem.utf8_string().c_str());
-        return 1;
-    }
-    if (!Global::g_plan.LoadPlanFile(planFile, &problem)) {
-        std::fprintf(stderr, "Load plan failed! (%s) %s\n", options.planFile.c_str(), problem.utf8_string().c_str());
-        return 1;
-    }
+    CliPlanFile plan;  // no capture adds frames while they are analysed
+    if (const int code = plan.Open(options.planFile, "restore"))
+        return code;
     const CombineJob job = CombineJob::FromPlan(Global::g_plan);
     // Without a choice here or in the plan, every step.
     RestoreSteps steps = options.stepsGiven ? options.steps : job.restore;
