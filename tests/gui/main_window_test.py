@@ -292,7 +292,8 @@ class MainWindowTest(kg.ProgramTestCase):
         self.press_when_enabled(app, "Finish")
         page = self.start_cleaning(app)
         self.assertEqual([], app.find_all("alert"), "cleaning was not refused")
-        app.wait_enabled(app.find("push button", "Start"), timeout=30)
+        # Five seconds of the digitizer's frames: longer on a loaded machine.
+        app.wait_enabled(app.find("push button", "Start", timeout=60), timeout=30)
 
         # Capture page, Back: an unplug while cleaning is heard at once.
         self.start_plan(app, page, "Backed")

@@ -337,8 +337,8 @@ class MoviePageTest(kg.ProgramTestCase):
         app.click_node(page["Finish"])
         app.find("push button", "Start Your Plan")
 
-        # The plan folder goes away while its page is shown: black frames, a failed
-        # combine with its message, and the window goes on.
+        # The plan folder goes away while its page is shown: black frames, a combine
+        # refused with its reason (the plan cannot be locked), and the window goes on.
         plan_dir = self.plan_copy(app)
         page = self.open_movie_page(app, os.path.join(plan_dir, "plan.ini"))
         shutil.rmtree(plan_dir)
@@ -346,7 +346,7 @@ class MoviePageTest(kg.ProgramTestCase):
         self.wait_played_out(app, page)
         app.click_node(page["Combine"])
         app.answer("No", contains="keep the individual image files")
-        app.answer("OK", contains="Combine failed!", timeout=120)
+        app.answer("OK", contains="cannot be locked", timeout=120)
         self.assertFalse(os.path.exists(plan_dir), "nothing made in a removed plan folder")
         app.click_node(page["Finish"])
         app.find("push button", "Start Your Plan")
