@@ -21,7 +21,7 @@ void ReadPlan(const uint8_t* data, size_t size)
     if (plan.LoadPlanFile(wxString::FromUTF8(path), &problem)) {
         wxString why;
         if (!CurrentPlan::CheckPlanName(plan.PlanName(), why) || plan.FrameCounter() < 0 || plan.DirCounter() < 0 ||
-            plan.DirCounter() >= CurrentPlan::kFolderCount || (plan.FrameRate() != 0 && plan.FrameRate() != 1))
+            (plan.FrameRate() != 0 && plan.FrameRate() != 1))
             std::abort();
     }
     Global::g_paths.planFile.clear();

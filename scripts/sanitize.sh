@@ -19,7 +19,7 @@ asan_suites=(${ASAN_SUITES:-all})
 # GLib and GTK are not built for TSan and synchronise through atomics and futexes it cannot
 # see, so window suites under TSan would report races that are none.
 # shellcheck disable=SC2206
-tsan_suites=(${TSAN_SUITES:-capture movie update lenscore_frames lenscore_v4l2})
+tsan_suites=(${TSAN_SUITES:-capture movie update lenscore_frames lenscore_v4l2 restore})
 
 step() {
   local started=$SECONDS
