@@ -219,8 +219,9 @@ class MainWindowTest(kg.ProgramTestCase):
         self.assertFalse(app.is_enabled(page["update"]))
         self.assertFalse(app.is_enabled(page["start"]), "no plan starts while cleaning runs")
         self.shot(app, "cleaning")
-        # The virtual digitizer cleans for five seconds of frames.
-        again = app.find("push button", "Start", timeout=30)
+        # The virtual digitizer cleans for five seconds of its frames, which come slowly on a
+        # loaded machine under the sanitizers.
+        again = app.find("push button", "Start", timeout=90)
         app.wait_enabled(again)
         self.assertTrue(app.is_enabled(page["update"]))
         self.assertTrue(app.is_enabled(page["start"]), "the start rule holds again")
@@ -293,7 +294,7 @@ class MainWindowTest(kg.ProgramTestCase):
         page = self.start_cleaning(app)
         self.assertEqual([], app.find_all("alert"), "cleaning was not refused")
         # Five seconds of the digitizer's frames: longer on a loaded machine.
-        app.wait_enabled(app.find("push button", "Start", timeout=60), timeout=30)
+        app.wait_enabled(app.find("push button", "Start", timeout=90), timeout=30)
 
         # Capture page, Back: an unplug while cleaning is heard at once.
         self.start_plan(app, page, "Backed")
