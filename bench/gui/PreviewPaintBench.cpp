@@ -45,7 +45,7 @@ void PaintPath(benchmark::State& state, int view, bool searching)
     Global::g_settings = Settings();
     DisplayRecord record;
     const auto picture = PreviewPicture();
-    record.PublishPreview(picture, picture, FrameInfo());
+    record.PublishPreview(picture, picture, FrameInfo(), picture->GetSize());
     FixedSearchScanner scanner(6, 5400, 1000);
     ROISearchDelegate search;
     search.SetScanner(&scanner);

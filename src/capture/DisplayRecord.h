@@ -8,6 +8,8 @@
 
 #include <mutex>
 
+#include <wx/gdicmn.h>
+
 class DisplayRecord {
 public:
     struct Snapshot {
@@ -18,8 +20,10 @@ public:
         int count = 0;
     };
 
-    // A preview frame: raw and processed pictures, count + 1.
-    void PublishPreview(SharedImage raw, SharedImage processed, const FrameInfo& info);
+    // A preview frame: raw and processed pictures, count + 1. They are shown at the size
+    // given; the scaling is left to the first Take() that wants them, as most preview
+    // frames are never looked at (a run without a window looks at none).
+    void PublishPreview(SharedImage raw, SharedImage processed, const FrameInfo& info, wxSize shown);
     // A still shown as the raw picture, count + 1; the processed picture stays. pending:
     // what the still owes (its pixels, its adjustments), done by Take() before anyone sees it.
     void PublishStill(SharedImage still, const FrameInfo& info,
@@ -29,14 +33,22 @@ public:
     // Everything empty, information zeroed, count 0 (capture start, device removed).
     void Reset();
 
+    // The pictures as shown; takes the scaling a preview still owes and keeps its result.
     Snapshot Take() const;
     FrameInfo Info() const;
     int Count() const;
     void ZeroCount();
 
 private:
+    static wxSize Owed(const SharedImage& picture, wxSize shown);
+    static void ScaleOwed(SharedImage& picture, wxSize size);
+
     mutable std::mutex previewLock;
-    Snapshot record;
+    // mutable: Take() replaces a preview's pictures by their scaled copies once made.
+    mutable Snapshot record;
+    // The size record.raw and record.processed are still to be scaled to (preview frames);
+    // empty when nothing is owed. A still published over a preview owes for processed only.
+    mutable wxSize rawScale, processedScale;
     // What record.raw and record.processed are still owed.
     std::shared_ptr<PendingAdjustment> rawPending;
     std::shared_ptr<PendingAdjustment> processedPending;

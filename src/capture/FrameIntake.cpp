@@ -84,9 +84,9 @@ void FrameIntake::ReceivePreview(IIntakeHost& host, const uint8_t* pixels, int w
     wxImage turned = SampleFrame(pixels, width, height, kPreviewSampleW, kPreviewSampleH).Rotate90(true);
     wxImage adjusted = turned.Copy();
     host.AdjustImage(adjusted);
-    auto raw = std::make_shared<const wxImage>(turned.Scale(kPreviewShownW, kPreviewShownH));
-    auto processed = std::make_shared<const wxImage>(adjusted.Scale(kPreviewShownW, kPreviewShownH));
-    display.PublishPreview(std::move(raw), std::move(processed), info);
+    display.PublishPreview(std::make_shared<const wxImage>(std::move(turned)),
+                           std::make_shared<const wxImage>(std::move(adjusted)), info,
+                           wxSize(kPreviewShownW, kPreviewShownH));
     host.RepaintPreview();
 }
 

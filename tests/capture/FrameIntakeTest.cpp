@@ -198,6 +198,31 @@ TEST_F(FrameIntakeTest, PreviewFramePublishesTurnedAndAdjustedPictures)
     EXPECT_FALSE(Global::g_intake.latest.TakeNew(seen));
 }
 
+// Preview pictures are scaled when first looked at, once; a still shown over a preview
+// leaves the preview's processed picture owed and scaled as before.
+TEST_F(FrameIntakeTest, PreviewPicturesAreScaledOnceWhenFirstTaken)
+{
+    host.scanMode = 1;
+    Frame frame(640, 480);
+    frame.Exposure(FrameInfo::kExposureNone, 3);
+    frame.Deliver();
+    const DisplayRecord::Snapshot first = Global::g_intake.display.Take();
+    const DisplayRecord::Snapshot again = Global::g_intake.display.Take();
+    ASSERT_TRUE(first.raw && first.processed);
+    EXPECT_EQ(first.raw, again.raw);
+    EXPECT_EQ(first.processed, again.processed);
+
+    frame.Deliver();
+    auto still = std::make_shared<const wxImage>(20, 10);
+    Global::g_intake.display.PublishStill(still, FrameInfo());
+    const DisplayRecord::Snapshot shown = Global::g_intake.display.Take();
+    EXPECT_EQ(still, shown.raw);
+    ASSERT_TRUE(shown.processed);
+    EXPECT_NE(first.processed, shown.processed);
+    EXPECT_EQ(wxSize(1944, 2176), shown.processed->GetSize());
+    EXPECT_EQ(0xAD, shown.processed->GetData()[0]);
+}
+
 TEST_F(FrameIntakeTest, PreviewSampleIsUpright)
 {
     Frame frame(8, 4);
