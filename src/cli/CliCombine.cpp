@@ -20,7 +20,10 @@
 namespace {
 struct CombineOptions {
     std::string planFile;
-    int frameRate = -1;  // -1: the plan's own choice
+    bool rateGiven = false;  // else the plan's own choice
+    FilmSpeed::Rate rate = FilmSpeed::Rate::k18;
+    bool conversionGiven = false;
+    FilmSpeed::Conversion conversion = FilmSpeed::Conversion::kNone;
     int width = 1920;
     int height = 1080;
     bool formatGiven = false;
@@ -56,8 +59,10 @@ bool ParseSplit(const std::string& text, uint64_t& limit)
 bool ParseValue(const std::string& option, const std::string& value, CombineOptions& o)
 {
     uint64_t number = 0;
-    if (option == "--fps" && (value == "18" || value == "24"))
-        o.frameRate = value == "24" ? 1 : 0;
+    if (option == "--fps")
+        return (o.rateGiven = FilmSpeed::ParseRate(value, o.rate));
+    else if (option == "--convert")
+        return (o.conversionGiven = FilmSpeed::ParseConversion(value, o.conversion));
     else if (option == "--size" && (value == "1080p" || value == "720p" || value == "original")) {
         const wxSize size = CombineJob::OutputSizeForSelection(value == "1080p" ? 0 : value == "720p" ? 1 : 2);
         o.width = size.x;
@@ -167,8 +172,12 @@ int RunCombine(const std::vector<std::string>& args)
     CliPlanFile plan;
     if (const int code = plan.Open(options.planFile, "combine"))
         return code;
-    if (options.frameRate >= 0)
-        Global::g_plan.SetFrameRate(options.frameRate);
+    FilmSpeed speed = Global::g_plan.Speed();
+    if (options.rateGiven)
+        speed.rate = options.rate;
+    if (options.conversionGiven)
+        speed.conversion = options.conversion;
+    Global::g_plan.SetSpeed(speed);
     // Like the frame rate, a format given here becomes the plan's choice.
     if (options.formatGiven)
         Global::g_plan.SetFormat(options.format);
@@ -200,7 +209,8 @@ int RunCombine(const std::vector<std::string>& args)
 }
 
 const CliCommand command("combine",
-                         "combine PLAN.ini [--format avi|mp4|mkv] [--fps 18|24] [--size 1080p|720p|original] "
+                         "combine PLAN.ini [--format avi|mp4|mkv] [--fps 16|16.67|18|24] [--convert 25|30|none] "
+                         "[--size 1080p|720p|original] "
                          "[--split 2GB|1GB|none|BYTES] [--quality 1-100] [--restore stabilize,deflicker,color,dust|all|none] "
                          "[--delete-frames]",
                          RunCombine);

@@ -27,7 +27,7 @@ CombineJob CombineJob::FromPlan(const CurrentPlan& plan)
     job.planName = plan.PlanName();
     job.frameCounter = plan.FrameCounter();
     job.dirCounter = plan.DirCounter();
-    job.frameRate = plan.FrameRate();
+    job.speed = plan.Speed();
     job.format = plan.Format();
     // Words of a later version read as no restoration rather than as a failed combine.
     RestoreSteps::Parse(plan.Restore().utf8_string(), job.restore);

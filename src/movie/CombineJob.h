@@ -2,6 +2,7 @@
 // plan and the movie page's choices (or the command line); the engine reads no globals.
 #pragma once
 
+#include "plan/FilmSpeed.h"
 #include "plan/MovieFormat.h"
 #include "restore/RestoreSteps.h"
 
@@ -22,7 +23,7 @@ struct CombineJob {
     wxString planName;
     int frameCounter = 0;  // frames 0 .. frameCounter - 1
     int dirCounter = 0;    // capture folders 0 .. dirCounter - 1
-    int frameRate = 0;     // the plan's choice: 0 is 18 frames per second, else 24
+    FilmSpeed speed;       // the film's speed and the movie's rate
     int width = 1920;
     int height = 1080;
     MovieFormat format = MovieFormat::kAvi;

@@ -2,7 +2,6 @@
 
 #include "image/STImage.h"
 #include "movie/IntraEncoderPool.h"
-#include "movie/MovieTime.h"
 
 #include <climits>
 #include <cstring>
@@ -176,12 +175,12 @@ AVCodecContext* LibavMovieWriter::NewEncoder(std::string& problem) const
         problem = ("cannot set up the encoder: " + ErrorText(AVERROR(ENOMEM))).utf8_string();
         return nullptr;
     }
-    const int fps = MovieTime::Fps(m_job.frameRate);
+    const FilmSpeed::Fraction rate = m_job.speed.Movie();
     codec->width = m_job.width;
     codec->height = m_job.height;
     codec->pix_fmt = m_setup.pixels;
-    codec->time_base = AVRational{1, fps};
-    codec->framerate = AVRational{fps, 1};
+    codec->time_base = AVRational{rate.den, rate.num};
+    codec->framerate = AVRational{rate.num, rate.den};
     codec->sample_aspect_ratio = AVRational{1, 1};
     if (m_globalHeader)
         codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -209,10 +209,13 @@ void MovieCombiner::WriteFrames(MovieFrameComposer& composer, MovieWriter& write
                 ++m_result.framesMissing;
             continue;
         }
-        if (!WaitForSpace(jpeg.size()))
+        // Converted to a faster rate, a film frame is shown once or twice, evenly spread.
+        const int repeats = m_job.speed.Repeats(m_result.framesWritten);
+        if (!WaitForSpace(jpeg.size() * static_cast<size_t>(repeats)))
             return Finish(CombineResult::Outcome::kDiskFull, kDiskFullQuestion);
-        if (!writer.Add(jpeg.data(), static_cast<uint32_t>(jpeg.size())))
-            return Finish(CombineResult::Outcome::kWriteFailed, writer.Detail());
+        for (int r = 0; r < repeats; ++r)
+            if (!writer.Add(jpeg.data(), static_cast<uint32_t>(jpeg.size())))
+                return Finish(CombineResult::Outcome::kWriteFailed, writer.Detail());
         ++m_result.framesWritten;
         m_result.framesInMovie.push_back(m_frameList[static_cast<size_t>(j)]);
     }

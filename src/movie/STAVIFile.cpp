@@ -67,13 +67,13 @@ void STAVIFile::Reset()
     m_movieListSize = 4;
 }
 
-bool STAVIFile::SetMovieFormat(int codec, int width, int height, int fps)
+bool STAVIFile::SetMovieFormat(int codec, int width, int height, int fps, int fpsDen)
 {
-    if (!IsOpen() || fps <= 0)
+    if (!IsOpen() || fps <= 0 || fpsDen <= 0)
         return false;
     const uint32_t frameBytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 3u;
     const uint32_t code = CodecFourCC(codec);
-    m_main.microSecPerFrame = 1000000u / static_cast<uint32_t>(fps);
+    m_main.microSecPerFrame = static_cast<uint32_t>(1000000ull * static_cast<uint32_t>(fpsDen) / static_cast<uint32_t>(fps));
     m_main.maxBytesPerSec = frameBytes;
     m_main.flags = 0x10;  // has index
     m_main.suggestedBufferSize = frameBytes;
@@ -82,8 +82,9 @@ bool STAVIFile::SetMovieFormat(int codec, int width, int height, int fps)
 
     m_streamHeader.type = FourCC("vids");
     m_streamHeader.handler = code;
-    m_streamHeader.scale = 10000;
-    m_streamHeader.rate = static_cast<uint32_t>(fps) * 10000u;
+    // Whole rates as before (rate over a scale of 10000); others exactly, as their fraction.
+    m_streamHeader.scale = fpsDen == 1 ? 10000u : static_cast<uint32_t>(fpsDen);
+    m_streamHeader.rate = fpsDen == 1 ? static_cast<uint32_t>(fps) * 10000u : static_cast<uint32_t>(fps);
     m_streamHeader.suggestedBufferSize = frameBytes;
     m_streamHeader.quality = 10000;
 

@@ -29,7 +29,8 @@ public:
 
     // Creates or truncates path and resets every header value.
     bool OpenMovie(const wxString& path);
-    bool SetMovieFormat(int codec, int width, int height, int fps);
+    // fps / fpsDen frames per second (50 / 3 for 16 2/3).
+    bool SetMovieFormat(int codec, int width, int height, int fps, int fpsDen = 1);
     // False when no file is open, when a write fails, or when the frame would make the
     // finished file too large for its 32-bit sizes (nothing is written then).
     bool AddVideoFrame(const void* data, uint32_t length, bool keyframe);

@@ -1,6 +1,5 @@
 #include "movie/SplitMovieWriter.h"
 
-#include "movie/MovieTime.h"
 #include "image/STImage.h"
 
 #include <wx/filefn.h>
@@ -31,7 +30,8 @@ bool SplitMovieWriter::OpenPart(const wxString& path)
         return false;
     }
     m_partPath = path;
-    m_movie.SetMovieFormat(STAVIFile::kCodecMjpg, m_job.width, m_job.height, MovieTime::Fps(m_job.frameRate));
+    const FilmSpeed::Fraction rate = m_job.speed.Movie();
+    m_movie.SetMovieFormat(STAVIFile::kCodecMjpg, m_job.width, m_job.height, rate.num, rate.den);
     return true;
 }
 

@@ -163,6 +163,17 @@ int ReadFrameRate(wxFileConfig& config)
     return config.Read("/FrameRate", wxString("0")).Trim().Trim(false).ToLongLong(&rate) && rate != 0 ? 1 : 0;
 }
 
+// FrameRate's 18 or 24, unless the keys of the other speeds say more; words this version
+// does not know leave the speed as FrameRate says and play at the film's speed.
+FilmSpeed ReadSpeed(wxFileConfig& config)
+{
+    FilmSpeed speed(ReadFrameRate(config) != 0 ? FilmSpeed::Rate::k24 : FilmSpeed::Rate::k18);
+    FilmSpeed::ParseRate(config.Read("/FilmSpeed", wxString()).Trim().Trim(false).utf8_string(), speed.rate);
+    FilmSpeed::ParseConversion(config.Read("/ConvertTo", wxString()).Trim().Trim(false).utf8_string(),
+                               speed.conversion);
+    return speed;
+}
+
 // A missing key (a plan file of an older version) or a word this version does not know
 // reads as AVI.
 MovieFormat ReadMovieFormat(wxFileConfig& config)
@@ -192,7 +203,19 @@ wxString CurrentPlan::PlanName() const
 int CurrentPlan::FrameRate() const
 {
     std::lock_guard hold(m_lock);
-    return m_frameRate;
+    return m_speed.rate == FilmSpeed::Rate::k24 ? 1 : 0;
+}
+
+FilmSpeed CurrentPlan::Speed() const
+{
+    std::lock_guard hold(m_lock);
+    return m_speed;
+}
+
+void CurrentPlan::SetSpeed(const FilmSpeed& speed)
+{
+    std::lock_guard hold(m_lock);
+    m_speed = speed;
 }
 
 int CurrentPlan::FrameCounter() const
@@ -246,7 +269,7 @@ void CurrentPlan::SetPlanName(const wxString& name)
 void CurrentPlan::SetFrameRate(int rate)
 {
     std::lock_guard hold(m_lock);
-    m_frameRate = rate;
+    m_speed.rate = rate != 0 ? FilmSpeed::Rate::k24 : FilmSpeed::Rate::k18;
 }
 
 void CurrentPlan::SetFrameCounter(int counter)
@@ -271,7 +294,8 @@ void CurrentPlan::ResetPlan()
 {
     std::lock_guard hold(m_lock);
     m_planName.clear();
-    m_frameRate = m_frameCounter = m_dirCounter = 0;
+    m_speed = FilmSpeed();
+    m_frameCounter = m_dirCounter = 0;
     m_planSaved = false;
     m_format = MovieFormat::kAvi;
     m_restore.clear();
@@ -293,7 +317,7 @@ bool CurrentPlan::WritePlanLocked(bool durable)
     wxFileConfig config(nothing, wxConvUTF8);
     config.SetExpandEnvVars(false);
     config.Write("/PlanName", m_planName);
-    config.Write("/FrameRate", m_frameRate);
+    config.Write("/FrameRate", m_speed.rate == FilmSpeed::Rate::k24 ? 1 : 0);
     config.Write("/FrameCounter", m_frameCounter);
     config.Write("/DirCounter", m_dirCounter);
     // An AVI plan's file stays as every earlier version wrote it.
@@ -302,6 +326,11 @@ bool CurrentPlan::WritePlanLocked(bool durable)
     // Likewise a plan without restoration.
     if (!m_restore.empty())
         config.Write("/Restore", m_restore);
+    // Likewise a plan at 18 or 24 played at that speed.
+    if (m_speed.rate == FilmSpeed::Rate::k16 || m_speed.rate == FilmSpeed::Rate::k16Two3)
+        config.Write("/FilmSpeed", wxString::FromUTF8(FilmSpeed::RateWord(m_speed.rate)));
+    if (m_speed.conversion != FilmSpeed::Conversion::kNone)
+        config.Write("/ConvertTo", wxString::FromUTF8(FilmSpeed::ConversionWord(m_speed.conversion)));
     wxMemoryOutputStream text;
     const wxStreamBuffer* buffer = text.GetOutputStreamBuffer();
     // Only a write that reached the disk counts: an unsaved plan is written again at close.
@@ -348,7 +377,7 @@ bool CurrentPlan::LoadPlanText(const wxString& path, wxString& problem)
     std::lock_guard hold(m_lock);
     Global::g_paths.planFile = path;
     m_planName = name;
-    m_frameRate = ReadFrameRate(config);
+    m_speed = ReadSpeed(config);
     m_frameCounter = ReadCounter(config, "/FrameCounter", kFrameCounterLimit);
     m_dirCounter = ReadCounter(config, "/DirCounter", 0x7FFFFFFF);
     m_format = ReadMovieFormat(config);

@@ -6,6 +6,7 @@
 // (planFile, captureDir, sourceDir).
 #pragma once
 
+#include "plan/FilmSpeed.h"
 #include "plan/MovieFormat.h"
 
 #include <climits>
@@ -34,6 +35,10 @@ public:
     MovieFormat Format() const;
     void SetPlanName(const wxString& name);
     void SetFrameRate(int rate);
+    // The film's speed and the movie's rate: FrameRate() is its 18 or 24 (16 and 16 2/3
+    // read as 18 there, as earlier versions would play them).
+    FilmSpeed Speed() const;
+    void SetSpeed(const FilmSpeed& speed);
     void SetFrameCounter(int counter);
     void SetDirCounter(int counter);
     void SetPlanSaved(bool saved);
@@ -114,7 +119,7 @@ private:
 
     mutable std::mutex m_lock;
     wxString m_planName;
-    int m_frameRate = 0;
+    FilmSpeed m_speed;
     int m_frameCounter = 0;
     int m_dirCounter = 0;
     bool m_planSaved = false;

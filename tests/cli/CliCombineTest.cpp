@@ -143,6 +143,13 @@ TEST_F(CliCombineTest, FormatAndSizeChoicesWriteThatMovieAndThePlanKeepsTheForma
          {"ffv1", 41, 31, 18, 3, "bgr0", "reel"}, "MovieFormat=mkv"},
         {"back to avi", "MovieFormat=mp4\n", {"--format", "avi", "--size", "original"}, ".avi",
          {"mjpeg", 41, 31, 18, 3, "", ""}, ""},
+        // Three frames of 16 2/3 last 0.18 s: five frames at 25.
+        {"regular 8 converted to 25", "", {"--format", "mp4", "--size", "original", "--fps", "16.67", "--convert", "25"},
+         ".mp4", {"h264", 40, 30, 25, 5, "yuv420p", "reel"}, "MovieFormat=mp4\nFilmSpeed=16.67\nConvertTo=25"},
+        {"the plan's own speed, in an avi", "FilmSpeed=16.67\n", {"--size", "original"}, ".avi",
+         {"mjpeg", 41, 31, 50, 3, "", "", 3}, "FilmSpeed=16.67"},
+        {"back to the film's speed", "FilmSpeed=16\nConvertTo=30\n", {"--size", "original", "--fps", "18", "--convert", "none"},
+         ".avi", {"mjpeg", 41, 31, 18, 3, "", ""}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,14 +167,20 @@ TEST_F(CliCombineTest, FormatAndSizeChoicesWriteThatMovieAndThePlanKeepsTheForma
         EXPECT_TRUE(IsPlayableMovie(movie, c.expected));
         const std::vector<uint8_t> saved = ReadFileBytes(planFile);
         const std::string text(saved.begin(), saved.end());
-        if (*c.savedKey)
+        if (*c.savedKey) {
             EXPECT_NE(text.find(std::string(c.savedKey) + "\n"), std::string::npos) << text;
-        else
-            EXPECT_EQ(text.find("MovieFormat"), std::string::npos) << text;
+        }
+        // Keys of choices not made are never written, so older readers see the plan as before.
+        for (const char* key : {"MovieFormat", "FilmSpeed", "ConvertTo"}) {
+            if (std::string(c.savedKey).find(key) == std::string::npos) {
+                EXPECT_EQ(text.find(key), std::string::npos) << key << " in " << text;
+            }
+        }
     }
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
              {"plan.ini", "--format", "mov"}, {"plan.ini", "--format", "MP4"}, {"plan.ini", "--format"},
-             {"plan.ini", "--size", "Original"}})
+             {"plan.ini", "--size", "Original"}, {"plan.ini", "--fps", "25"}, {"plan.ini", "--fps", "16.6"},
+             {"plan.ini", "--convert", "24"}, {"plan.ini", "--convert"}})
         EXPECT_EQ(Combine(bad).exitCode, 2) << bad[1] << " " << bad.back();
 }
 

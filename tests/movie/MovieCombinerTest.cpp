@@ -48,7 +48,7 @@ TEST_F(MovieCombinerTest, CombinesEveryFrameIntoOneMovie)
 {
     AddFrames(5);
     CombineJob job = plan.Job(5);
-    job.frameRate = 1;
+    job.speed = FilmSpeed(FilmSpeed::Rate::k24);
     MovieCombiner combiner(job);
     ASSERT_TRUE(combiner.CombineToAvi(160, 90)) << combiner.Result().detail;
     EXPECT_EQ(Utf8(combiner.Result().movies), std::vector<std::string>{plan.MoviePath()});
@@ -129,7 +129,7 @@ TEST_F(MovieCombinerTest, AviIsExactlyTheComposedJpegFramesInOneFile)
     plan.AddRawFrame(2, "broken");
     CombineJob job = plan.Job(7);
     job.jpegQuality = 85;
-    job.frameRate = 1;
+    job.speed = FilmSpeed(FilmSpeed::Rate::k24);
     job.threads = 3;
     MovieCombiner combiner(job);
     ASSERT_TRUE(combiner.CombineToAvi(64, 36)) << combiner.Result().detail;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -63,7 +64,7 @@ TEST_F(MovieFormatsTest, EachFormatAndSizeGivesAPlayableMovieWithItsTitleAndExac
         film.AddRawFrame(count, "not a picture");  // skipped: the movie is one frame shorter
         CombineJob job = film.Job(count + 2);      // and the last frame is missing
         job.format = c.format;
-        job.frameRate = c.frameRate;
+        job.speed = FilmSpeed(c.frameRate != 0 ? FilmSpeed::Rate::k24 : FilmSpeed::Rate::k18);
         MovieCombiner combiner(job);
         ASSERT_TRUE(combiner.Combine(c.output.x, c.output.y)) << combiner.Result().detail;
         const std::string movie = film.MoviePath("", Extension(c.format));
@@ -78,6 +79,66 @@ TEST_F(MovieFormatsTest, EachFormatAndSizeGivesAPlayableMovieWithItsTitleAndExac
             expected.title = "Summer reel";
         EXPECT_TRUE(IsPlayableMovie(movie, expected));
         EXPECT_TRUE(NoTemporaryFileIn(film.Folder()));
+    }
+}
+
+// Every film speed and conversion in every format: the exact rational rate, as many frames
+// as the film lasts at that rate (never shorter, at most one frame longer), and in the
+// lossless movie each film frame shown in order, once or twice in an even pattern.
+TEST_F(MovieFormatsTest, EachFilmSpeedAndConversionKeepsTheFilmsLengthInEveryFormat)
+{
+    using Rate = FilmSpeed::Rate;
+    using Conversion = FilmSpeed::Conversion;
+    const int count = 7;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int n = 0; n < count; ++n) {
+        int w = 0, h = 0;
+        pictures.push_back(
+            DjpegRgb(plan.AddFrame(n, 40, 30, static_cast<uint8_t>(30 * n), 100, static_cast<uint8_t>(200 - 20 * n)), w, h));
+    }
+    const std::vector<FilmSpeed> speeds = {
+        FilmSpeed(Rate::k16), FilmSpeed(Rate::k16Two3), FilmSpeed(Rate::k16, Conversion::k25),
+        FilmSpeed(Rate::k16Two3, Conversion::k30), FilmSpeed(Rate::k18, Conversion::k25),
+        FilmSpeed(Rate::k24, Conversion::k30),
+    };
+    const struct {
+        MovieFormat format;
+        const char* codec;
+    } formats[] = {{MovieFormat::kAvi, "mjpeg"}, {MovieFormat::kMp4, "h264"}, {MovieFormat::kMkv, "ffv1"}};
+    for (const auto& f : formats) {
+        for (const FilmSpeed& speed : speeds) {
+            const FilmSpeed::Fraction movieRate = speed.Movie();
+            SCOPED_TRACE(Extension(f.format) + " at " + FilmSpeed::RateWord(speed.rate) + ", converted to " +
+                         FilmSpeed::ConversionWord(speed.conversion));
+            CombineJob job = plan.Job(count);
+            job.format = f.format;
+            job.speed = speed;
+            MovieCombiner combiner(job);
+            ASSERT_TRUE(combiner.Combine(0, 0)) << combiner.Result().detail;
+            EXPECT_EQ(combiner.Result().framesWritten, count);
+            const std::string path = combiner.Result().movies.at(0).utf8_string();
+            ExpectedMovie expected{f.codec, 40, 30, movieRate.num, speed.MovieFrames(count), "", "", movieRate.den};
+            if (f.format != MovieFormat::kAvi)
+                expected.title = "Summer reel";
+            EXPECT_TRUE(IsPlayableMovie(path, expected));
+            const double filmSeconds = count / speed.Film().Value();
+            const double frameSeconds = 1 / movieRate.Value();
+            const double duration = MovieDuration(path);
+            EXPECT_GE(duration, filmSeconds - 0.002);
+            EXPECT_LT(duration, filmSeconds + frameSeconds + 0.002);
+            if (f.format != MovieFormat::kMkv)
+                continue;
+            const std::vector<uint8_t> rgb = DecodeMovieToRgb(path);
+            const size_t frameBytes = 40 * 30 * 3;
+            ASSERT_EQ(rgb.size(), frameBytes * static_cast<size_t>(expected.frames));
+            // The film frame movie frame k shows: k x film / movie, rounded down.
+            for (long k = 0; k < expected.frames; ++k) {
+                const long shown = k * speed.Film().num * movieRate.den / (long(speed.Film().den) * movieRate.num);
+                const auto frame = rgb.begin() + static_cast<long>(frameBytes) * k;
+                EXPECT_TRUE(std::equal(frame, frame + static_cast<long>(frameBytes), pictures[size_t(shown)].begin()))
+                    << "movie frame " << k << " is not film frame " << shown;
+            }
+        }
     }
 }
 

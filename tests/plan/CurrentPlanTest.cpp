@@ -531,6 +531,48 @@ TEST_F(PlanTest, MovieFormatIsSavedOnlyWhenNotAvi)
     EXPECT_EQ(ReadText(planFile), "PlanName=Holiday\nFrameRate=0\nFrameCounter=0\nDirCounter=0\n");
 }
 
+// The film's speed: FrameRate's 18 or 24 as before, the other speeds and the conversion in
+// keys of their own; words this version does not know leave what FrameRate says.
+TEST_F(PlanTest, FilmSpeedKeysLoadAndAreWrittenOnlyWhenUsed)
+{
+    using Rate = FilmSpeed::Rate;
+    using Conversion = FilmSpeed::Conversion;
+    struct Case {
+        const char* name;
+        std::string keys;
+        FilmSpeed speed;
+        int frameRate;
+    };
+    const std::vector<Case> cases = {
+        {"older file at 24", "FrameRate=1\n", FilmSpeed(Rate::k24), 1},
+        {"regular 8", "FrameRate=0\nFilmSpeed=16.67\n", FilmSpeed(Rate::k16Two3), 0},
+        {"converted", "FrameRate=0\nFilmSpeed=16\nConvertTo=30\n", FilmSpeed(Rate::k16, Conversion::k30), 0},
+        {"24 converted to 25", "FrameRate=1\nConvertTo=25\n", FilmSpeed(Rate::k24, Conversion::k25), 1},
+        {"unknown words", "FrameRate=1\nFilmSpeed=15\nConvertTo=29.97\n", FilmSpeed(Rate::k24), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(planFile, "PlanName=Holiday\n" + c.keys);
+        CurrentPlan loaded;
+        loaded.SetSpeed(FilmSpeed(Rate::k16, Conversion::k25));  // a previous plan's choice never leaks
+        ASSERT_TRUE(loaded.LoadPlanFile(planFile));
+        EXPECT_EQ(loaded.Speed(), c.speed);
+        EXPECT_EQ(loaded.FrameRate(), c.frameRate);
+        ASSERT_TRUE(loaded.SavePlanFile());
+        CurrentPlan again;
+        ASSERT_TRUE(again.LoadPlanFile(planFile));
+        EXPECT_EQ(again.Speed(), c.speed);
+    }
+    StartPlan(plan);
+    plan.SetSpeed(FilmSpeed(Rate::k24));
+    ASSERT_TRUE(plan.SavePlanFile());
+    EXPECT_EQ(ReadText(planFile), "PlanName=Holiday\nFrameRate=1\nFrameCounter=0\nDirCounter=0\n");
+    plan.SetSpeed(FilmSpeed(Rate::k16Two3, Conversion::k25));
+    ASSERT_TRUE(plan.SavePlanFile());
+    EXPECT_EQ(ReadText(planFile),
+              "PlanName=Holiday\nFrameRate=0\nFrameCounter=0\nDirCounter=0\nFilmSpeed=16.67\nConvertTo=25\n");
+}
+
 TEST_F(PlanTest, ADollarSignInTheNameIsPartOfTheName)
 {
     // Words that name environment variables in every spelling the toolkit knows, one of

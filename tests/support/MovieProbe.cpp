@@ -127,7 +127,7 @@ std::vector<uint8_t> MakeJpegOfSize(int w, int h, size_t bytes)
 ::testing::AssertionResult IsPlayableMovie(const std::string& path, const ExpectedMovie& expected)
 {
     const ProbedMovie movie = ProbeMovie(path);
-    const std::string rate = std::to_string(expected.fps) + "/1";
+    const std::string rate = std::to_string(expected.fps) + "/" + std::to_string(expected.fpsDen);
     // An AVI states no average rate of its own beyond its frame rate; the others must.
     const bool averageOk = expected.codec == "mjpeg" || movie.averageFrameRate == rate;
     const bool tagsOk = expected.title.empty() || (movie.title == expected.title && !movie.creationTime.empty());
@@ -141,6 +141,15 @@ std::vector<uint8_t> MakeJpegOfSize(int w, int h, size_t bytes)
                << expected.title << "\"; the reader said:\n"
                << movie.log;
     return ::testing::AssertionSuccess();
+}
+
+double MovieDuration(const std::string& path)
+{
+    const ProgramResult probe =
+        RunProgram({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+    if (probe.exitCode != 0 || probe.out.empty() || probe.out.rfind("N/A", 0) == 0)
+        return -1;
+    return std::atof(probe.out.c_str());
 }
 
 long KeyFrameCount(const std::string& path)

@@ -42,13 +42,17 @@ struct ExpectedMovie {
     std::string codec;  // "h264", "ffv1", "mjpeg"
     int width = 0;
     int height = 0;
-    int fps = 0;        // both the stream's rate and its average rate are exactly fps/1
+    int fps = 0;        // both the stream's rate and its average rate are exactly fps/fpsDen
     long frames = 0;
     std::string pixelFormat;  // empty: any
     std::string title;        // empty: not checked; else also a creation time is wanted
+    int fpsDen = 1;
 };
 // The same for any codec, with the pixel format and the title and creation time tags.
 ::testing::AssertionResult IsPlayableMovie(const std::string& path, const ExpectedMovie& expected);
+
+// The movie's length in seconds as its container states it; -1 when it cannot be read.
+double MovieDuration(const std::string& path);
 
 // How many of the movie's decoded frames the stream marks as key frames; -1 when it
 // cannot be read.
