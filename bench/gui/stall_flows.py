@@ -48,7 +48,9 @@ class Driver(capture.FilmCaptureTest):
         # Next and Back between capture and movie pages, then Finish.
         self.open_capture_page(app, "Second")
         app.click("push button", "Next")
-        app.click("push button", "Back", timeout=60)
+        # The capture page's Back stays on the screen while the page ends its part.
+        app.find("push button", "Finish", timeout=60)
+        app.click("push button", "Back")
         app.find("toggle button", "Capture", timeout=60)
         app.click("push button", "Next")
         app.click("push button", "Finish", timeout=60)

@@ -9,6 +9,7 @@
 #include "gui/main/MainDialog.h"
 #include "gui/common/StallTrace.h"
 #include "app/UnattendedDialogs.h"
+#include "gui/common/BusyWait.h"
 
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -35,6 +36,7 @@ bool MainApp::OnInit()
 {
     // Records made before "error.log" is open are held and written into it first.
     m_errorLog.Hold();
+    BusyWait::WatchDialogs();
     if (m_options.exitAfterMs >= 0) {
         m_unattended = std::make_unique<UnattendedDialogs>();
         m_unattended->Register();

@@ -1,8 +1,9 @@
-// The film capture page's rules without the page: the state table, the elapsed-time text
-// and the disk check before a capture.
+// The film capture page's rules without the page: the state table, the elapsed-time text,
+// the disk check before a capture and what reaches the page while a run ends or it leaves.
 #include "app/CaptureSession.h"
 #include "gui/capture/AbortAnswer.h"
 #include "gui/capture/CaptureDiskCheck.h"
+#include "gui/capture/CapturePageFlow.h"
 #include "gui/capture/CaptureUiState.h"
 #include "gui/capture/ExposureSettle.h"
 #include "gui/capture/FormatDuration.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +149,98 @@ TEST(ExposureSettleTest, SendsAtOnceAndSearchesAfterQuiet)
         EXPECT_EQ(p.send, action.send) << p.at;
         EXPECT_EQ(p.search, action.requestSearch) << p.at;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every capture event asks about a flagged jam: within one run it is told once, never for a
+// run that has ended or that leaving or closing stopped, and again in the next run.
+TEST(CapturePageFlowTest, AJamIsToldOncePerRunWhileItGoesOn)
+{
+    enum class Step { RunStarted, StopIssued, Ask, AskEnded };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<bool> told;  // one answer per Ask or AskEnded
+    };
+    const Case cases[] = {
+        {"flag seen by several events", {Step::RunStarted, Step::Ask, Step::Ask, Step::Ask}, {true, false, false}},
+        {"flag left over after the run", {Step::RunStarted, Step::AskEnded}, {false}},
+        {"run stopped by leaving", {Step::RunStarted, Step::StopIssued, Step::Ask}, {false}},
+        {"next run", {Step::RunStarted, Step::Ask, Step::RunStarted, Step::Ask}, {true, true}},
+        {"next run after a stop", {Step::RunStarted, Step::StopIssued, Step::RunStarted, Step::Ask}, {true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturePageFlow flow;
+        std::vector<bool> told;
+        for (Step step : c.steps) {
+            if (step == Step::RunStarted)
+                flow.RunStarted();
+            else if (step == Step::StopIssued)
+                flow.StopIssued();
+            else
+                told.push_back(flow.TellJam(step == Step::Ask));
+        }
+        EXPECT_EQ(c.told, told);
+    }
+}
+
+// The page opens the digitizer again after a run or an unplug only while it is shown and
+// staying, and never while an opening is still going on.
+TEST(CapturePageFlowTest, ThePreviewOpensAgainOnlyOnAPageThatStays)
+{
+    struct Case {
+        const char* what;
+        bool stopped, leaving, opening, shown;
+        bool reopen;     // after a run that closed the graph
+        bool reconnect;  // a watch tick after an unplug, no run going
+    };
+    const Case cases[] = {
+        {"shown, nothing going on", false, false, false, true, true, true},
+        {"hidden", false, false, false, false, false, false},
+        {"the run was stopped by Back or Next", true, false, false, true, false, true},
+        {"leaving", false, true, false, true, false, false},
+        {"opening already", false, false, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturePageFlow flow;
+        flow.RunStarted();
+        if (c.stopped)
+            flow.StopIssued();
+        if (c.leaving)
+            flow.Leaving();
+        if (c.opening)
+            flow.OpeningStarted();
+        EXPECT_EQ(c.reopen, flow.ReopenAfterRun(true, c.shown));
+        EXPECT_FALSE(flow.ReopenAfterRun(false, c.shown));
+        EXPECT_EQ(c.reconnect, flow.MayReconnect(true, false, c.shown));
+        EXPECT_FALSE(flow.MayReconnect(true, true, c.shown));
+        EXPECT_FALSE(flow.MayReconnect(false, false, c.shown));
+        EXPECT_EQ(!c.opening, flow.WatchPreview());
+    }
+}
+
+TEST(CapturePageFlowTest, ShowingThePageEndsTheLeavingAndAnOpeningEndsItself)
+{
+    CapturePageFlow flow;
+    flow.Leaving();
+    flow.OpeningStarted();
+    EXPECT_FALSE(flow.MayReconnect(true, false, true));
+    flow.Shown();
+    EXPECT_FALSE(flow.MayReconnect(true, false, true));
+    flow.OpeningEnded();
+    EXPECT_TRUE(flow.MayReconnect(true, false, true));
+    EXPECT_TRUE(flow.ReopenAfterRun(true, true));
+    // The jam told in a run is what the run's end asks about; a new run starts without it.
+    flow.RunStarted();
+    EXPECT_TRUE(flow.TellJam(true));
+    EXPECT_TRUE(flow.JamTold());
+    flow.RunStarted();
+    EXPECT_FALSE(flow.JamTold());
 }
 
 }  // namespace

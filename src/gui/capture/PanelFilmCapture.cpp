@@ -13,6 +13,7 @@
 #include "gui/capture/FormatDuration.h"
 #include "gui/common/AppTitle.h"
 #include "gui/common/BusyWait.h"
+#include "gui/common/CloseHold.h"
 #include "gui/common/IMainWindow.h"
 #include "gui/capture/PreviewCanvas.h"
 #include "gui/capture/PreviewGeometry.h"
@@ -193,8 +194,7 @@ void PanelFilmCapture::OnPanelShown()
     adjustFrameSlider->SetValue(S().adjustFrame);
     ShowCounter(Global::g_plan.FrameCounter());
 
-    wxWindowDisabler disabled;
-    wxBusyInfo busy(_("Initialize the digitizer, please wait..."), this);
+    flow.Shown();
     ResetPreview();
     // Set while no graph is open: the streaming thread calls it for every preview picture.
     if (ProgramCaptureServices* services = Services(); services && !shownOnce)
@@ -211,18 +211,14 @@ void PanelFilmCapture::OnPanelShown()
 // the exposure sent again; Ready once it runs.
 bool PanelFilmCapture::OpenPreview()
 {
-    LenscoreDelegate& camera = Global::g_camera;
-    if (!camera.StartPreview(mainWindow.DigitizerSink(), preview))
+    if (!OpenGraph())
         return false;
     previewLost = false;
-    if (IntakeBinding* binding = IntakeBinding::Active())
-        binding->PreviewStarted();
     FitView();
     overlay.SetItemRect(0, kDefaultCrop0);
     overlay.SetItemRect(1, kDefaultCrop1);
     overlay.SetEditing(false);
     owner.stopRequested.Set(false);
-    camera.SetCaptureExposures(0, 0);
     wxCommandEvent click(wxEVT_CHECKBOX, autoCheck->GetId());
     click.SetInt(autoCheck->GetValue() ? 1 : 0);
     OnAuto(click);
@@ -231,11 +227,38 @@ bool PanelFilmCapture::OpenPreview()
     return true;
 }
 
+// The digitizer's part of opening the preview, on a worker while the window paints: the
+// graph, the model and serial number the intake keeps, the capture exposures cleared.
+bool PanelFilmCapture::OpenGraph()
+{
+    LenscoreEventSink* sink = mainWindow.DigitizerSink();
+    wxWindow* control = preview;
+    bool opened = false;
+    flow.OpeningStarted();
+    BusyWait::Run(wxGetTopLevelParent(this), _("Initialize the digitizer, please wait..."), [sink, control, &opened] {
+        LenscoreDelegate& camera = Global::g_camera;
+        opened = camera.StartPreview(sink, control);
+        if (!opened)
+            return;
+        if (IntakeBinding* binding = IntakeBinding::Active())
+            binding->PreviewStarted();
+        camera.SetCaptureExposures(0, 0);
+    });
+    flow.OpeningEnded();
+    return opened;
+}
+
+void PanelFilmCapture::CloseGraph()
+{
+    BusyWait::Run(wxGetTopLevelParent(this), _("Stop the digitizer, please wait..."),
+                  [] { Global::g_camera.CloseGraphAndWait(); });
+}
+
 // After an unplug, once a second while the page is shown and no run is ending: the
 // digitizer that comes back is previewed again without leaving the page.
 void PanelFilmCapture::TryReconnect()
 {
-    if (!previewLost || session || !IsShownOnScreen() || ++reconnectTicks < kReconnectTicks)
+    if (!flow.MayReconnect(previewLost, session != nullptr, IsShownOnScreen()) || ++reconnectTicks < kReconnectTicks)
         return;
     reconnectTicks = 0;
     Global::g_camera.CloseGraphAndWait();
@@ -251,7 +274,7 @@ void PanelFilmCapture::OnAppClosing()
     const bool running = owner.captureRunning.Get();
     if (running) {
         owner.stopRequested.Set(true);
-        stopIssued = true;
+        flow.StopIssued();
     }
     panelExiting.Set(true);
     std::this_thread::sleep_for(kWorkerPoll);
@@ -272,7 +295,7 @@ void PanelFilmCapture::EndRunBeforeClosing()
     if (!session)
         return;
     StopAndDrain();
-    FinishSession(!stuckSeen && !owner.diskLow.Get() && !Global::DeviceLostFlag.Get());
+    FinishSession(!flow.JamTold() && !owner.diskLow.Get() && !Global::DeviceLostFlag.Get());
     owner.captureRunning.Set(false);
 }
 
@@ -460,7 +483,9 @@ void PanelFilmCapture::FitView()
 
 void PanelFilmCapture::OnPreviewSize(wxSizeEvent& event)
 {
-    FitView();
+    // The frame size is the graph's, which the opening wait is still building.
+    if (!flow.Opening())
+        FitView();
     preview->Refresh(false);
     event.Skip();
 }
@@ -481,8 +506,9 @@ void PanelFilmCapture::WatchBusy(const FrameInfo& info)
 
 void PanelFilmCapture::Locate(const FrameInfo& info, int pictures, const wxImage& raw)
 {
-    // The worker owns the search while a capture runs.
-    if (uiState != CaptureUiState::Ready || owner.captureRunning.Get())
+    // The worker owns the search while a capture runs; the search moves the film, which
+    // waits until the graph is open.
+    if (uiState != CaptureUiState::Ready || owner.captureRunning.Get() || !flow.WatchPreview())
         return;
     const FrameLocator::Options options{S().debugLowerBound, S().debugOnestep == 1, S().debugDebugSearch == 1};
     const FrameLocator::Result result = locator.Step(info, pictures, raw, options);
@@ -507,7 +533,8 @@ void PanelFilmCapture::OnPreviewPaint(wxPaintEvent&)
         dc.Clear();
         return;
     }
-    WatchBusy(shot.info);
+    if (flow.WatchPreview())
+        WatchBusy(shot.info);
     const bool film = FrameLocator::FilmInGate(shot.info);
     overlay.SetItemVisible(0, film);
     overlay.SetItemVisible(1, film);
@@ -668,8 +695,7 @@ bool PanelFilmCapture::StartCapture()
     const CaptureSession::StartResult claimed = ClaimPlan();
     if (claimed != CaptureSession::StartResult::Started)
         return AbandonStart(claimed);
-    stopIssued = false;
-    stuckSeen = false;
+    flow.RunStarted();
     SetCaptureState(CaptureUiState::Capturing);
     elapsedSeconds = 0;
     elapsedValue->SetLabel("00:00:00");
@@ -693,6 +719,8 @@ CaptureSession::StartResult PanelFilmCapture::StartSession()
     geometry.adjustFrame = PreviewGeometry::AdjustOffset(Global::g_camera.GetStoredDpi(), S().adjustFrame);
     owner.SetGeometry(geometry);
     owner.stopRequested.Set(false);
+    // A jam flagged while the last run drained belongs to that run.
+    owner.filmStuck.Set(false);
     counterAtStart = Global::g_plan.FrameCounter();
     workerThreads.Add(owner.RunToken());
     const CaptureSession::StartResult started =
@@ -740,10 +768,8 @@ void PanelFilmCapture::OnCaptureEvent(wxThreadEvent& event)
     const int code = event.GetInt();
     if (owner.filmStuck.Get()) {
         owner.filmStuck.Set(false);
-        stuckSeen = true;
-        Global::g_camera.CloseGraphAndWait();
-        owner.stopRequested.Set(true);
-        Tell(_("The film is stuck!"), _("Message"), wxOK | wxCENTRE);
+        if (flow.TellJam(session && owner.captureRunning.Get()))
+            StopJammedRun();
     }
     // The message above runs a loop of its own: the run may have ended inside it, and then
     // this event is older than what the page shows.
@@ -757,12 +783,21 @@ void PanelFilmCapture::OnCaptureEvent(wxThreadEvent& event)
         captureToggle->SetLabel(_("Capturing..."));
 }
 
+// The scanner stops at once; the worker saves what is queued and ends the run. The message
+// runs a loop of its own, in which the run's last event may end the run.
+void PanelFilmCapture::StopJammedRun()
+{
+    CloseGraph();
+    owner.stopRequested.Set(true);
+    Tell(_("The film is stuck!"), _("Message"), wxOK | wxCENTRE);
+}
+
 void PanelFilmCapture::EndCapture(int code)
 {
     if (!session)
         return;
     // A jam and low disk space close the graph during the run; it is opened again below.
-    graphClosedByRun = stuckSeen || code == kCaptureDiskLow;
+    graphClosedByRun = flow.JamTold() || code == kCaptureDiskLow;
     FinishSession(!graphClosedByRun && code != kCaptureDeviceLost);
     elapsedValue->SetLabel(FormatDuration(elapsedSeconds * 1000LL));
     ShowCounter(Global::g_plan.FrameCounter());
@@ -773,7 +808,7 @@ void PanelFilmCapture::EndCapture(int code)
     ReturnToReady();
     // The preview comes back (in preview mode) while the page is shown; otherwise when it
     // is next shown.
-    if (graphClosedByRun && !stopIssued && IsShownOnScreen())
+    if (flow.ReopenAfterRun(graphClosedByRun, IsShownOnScreen()))
         OpenPreview();
     TellEnd(code);
 }
@@ -800,7 +835,7 @@ void PanelFilmCapture::TellEnd(int code)
         return;
     case kCaptureEnded:
         // A reel that ran to its end without one saved frame is a failure, never "end of film".
-        if (!stuckSeen && Global::g_plan.FrameCounter() == counterAtStart) {
+        if (!flow.JamTold() && Global::g_plan.FrameCounter() == counterAtStart) {
             const bool noFilm = Global::g_intake.latest.Peek().SensorStatus() == 1;
             const wxString reason =
                 noFilm ? _("There is no film in the gate.")
@@ -849,22 +884,29 @@ void PanelFilmCapture::OnWatchTimer(wxTimerEvent&)
 
 void PanelFilmCapture::LeavePage(int slot)
 {
+    // A close that arrives while a message of the run's end is open waits for the next page.
+    CloseHold hold(&mainWindow);
+    flow.Leaving();
     // The run ends here, while the page still holds the graph, so the digitizer is back in
     // preview mode before anything else opens it.
     if (session) {
         StopAndDrain();
         EndCapture(kCaptureStopped);
     }
-    BusyWait::Run(this, _("Stop the digitizer, please wait..."), [] { Global::g_camera.CloseGraphAndWait(); });
-    mainWindow.ShowPanel(slot);
+    CloseGraph();
+    if (!mainWindow.ShowPanel(slot))
+        flow.Shown();
 }
 
-// The run's end: the plan file is written and the digitizer sent back to preview mode.
+// The run's end: the worker is waited for, the plan file written and the digitizer sent
+// back to preview mode, on a worker while the window paints. The run's events that arrive
+// meanwhile wait; they find the session gone.
 void PanelFilmCapture::FinishSession(bool toPreview)
 {
-    wxWindowDisabler disabled;
-    wxBusyInfo busy(_("Stop capturing, please wait..."), this);
-    session->Finish(toPreview, PreviewExposure());
+    CaptureSession* run = session.get();
+    const int exposure = PreviewExposure();
+    BusyWait::Run(wxGetTopLevelParent(this), _("Stop capturing, please wait..."),
+                  [run, toPreview, exposure] { run->Finish(toPreview, exposure); });
     session.reset();
 }
 
@@ -873,9 +915,9 @@ void PanelFilmCapture::FinishSession(bool toPreview)
 void PanelFilmCapture::StopAndDrain()
 {
     owner.stopRequested.Set(true);
-    stopIssued = true;
-    BusyWait::Until(this, _("Stop capturing, please wait..."), [this] { return !session->WorkerAlive(); }, kDrainLimit,
-                    kWorkerPoll);
+    flow.StopIssued();
+    BusyWait::Until(wxGetTopLevelParent(this), _("Stop capturing, please wait..."),
+                    [this] { return !session->WorkerAlive(); }, kDrainLimit, kWorkerPoll);
 }
 
 void PanelFilmCapture::OnBack(wxCommandEvent&)

@@ -5,13 +5,16 @@
 //
 // Threads: the GUI thread runs every handler, timer and the worker's events; the exposure
 // worker (BarThread) reads the search and exposure fields marked below; the capture worker
-// reaches the page only through FilmCaptureOwner.
+// reaches the page only through FilmCaptureOwner. Opening and closing the graph and a run's
+// end run on the worker of a wait that keeps the window painting (BusyWait) and touch no
+// control; what arrives in between is decided by CapturePageFlow.
 #pragma once
 
 #include "app/CaptureDrops.h"
 #include "app/CaptureSession.h"
 #include "gui/capture/BarThread.h"
 #include "gui/calibration/CalibrationFlow.h"
+#include "gui/capture/CapturePageFlow.h"
 #include "gui/capture/CaptureUiState.h"
 #include "gui/capture/CropOverlay.h"
 #include "gui/capture/FilmCaptureOwner.h"
@@ -127,6 +130,9 @@ private:
     void FinishSession(bool toPreview);
     void Tell(const wxString& text, const wxString& caption, long style);
     bool OpenPreview();
+    bool OpenGraph();
+    void CloseGraph();
+    void StopJammedRun();
     void TryReconnect();
     void TellDisconnected();
 
@@ -135,8 +141,7 @@ private:
     bool busyBit = false;
     bool frameConfirmed = false;
     bool shownOnce = false;
-    bool stopIssued = false;  // GUI thread: the run was stopped by leaving the page or closing
-    bool stuckSeen = false;   // GUI thread: the run ended on a jam
+    CapturePageFlow flow;  // GUI thread: the run's jam and stop, leaving, opening the graph
     bool graphClosedByRun = false;  // GUI thread: a jam or low disk space closed the graph
     bool previewLost = false;     // GUI thread: the digitizer left; the page tries to reopen it
     bool disconnectOwed = false;  // GUI thread: "disconnected" is told when the run has ended

@@ -5,6 +5,7 @@
 #include <wx/busyinfo.h>
 #include <wx/eventfilter.h>
 #include <wx/evtloop.h>
+#include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -16,6 +17,25 @@
 namespace {
 
 int g_depth = 0;  // GUI thread only
+
+// The modal dialogs shown and not yet closed.
+class OpenDialogs : public wxModalDialogHook {
+public:
+    int Count() const { return m_count; }
+
+protected:
+    int Enter(wxDialog*) override
+    {
+        ++m_count;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { --m_count; }
+
+private:
+    int m_count = 0;  // GUI thread only
+};
+
+OpenDialogs g_dialogs;
 
 // Repeating timers (status reading, search, playback) would call into the digitizer or a
 // page in the middle of the step waited for; their ticks are dropped meanwhile. A one-shot
@@ -38,7 +58,8 @@ public:
     {
         if (++g_depth == 1)
             wxEvtHandler::AddFilter(&m_filter);
-        m_info = std::make_unique<wxBusyInfo>(text, over);
+        if (g_dialogs.Count() == 0)
+            m_info = std::make_unique<wxBusyInfo>(text, over);
     }
     ~Scope()
     {
@@ -95,4 +116,13 @@ bool BusyWait::Until(wxWindow* over, const wxString& text, const std::function<b
 bool BusyWait::Active()
 {
     return g_depth > 0;
+}
+
+void BusyWait::WatchDialogs()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    g_dialogs.Register();
 }
