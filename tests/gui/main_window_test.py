@@ -326,7 +326,9 @@ class MainWindowTest(kg.ProgramTestCase):
 
     def test_digitizer_gone_at_start_gives_an_offline_window(self):
         app = self.run_kadrix(scenario={"film": {"loaded": 1}, "faults": {"unplug_at": 0}})
-        texts = app.answer("OK", timeout=40)
+        # The library may also say it could not set the format: the same missing digitizer,
+        # in a box of its own that can come before or after.
+        texts = app.answer_each("OK", timeout=40)
         self.assertTrue(any("does not answer" in t or "can not connect" in t for t in texts), texts)
         # A digitizer that cannot be opened comes with what to do about it.
         self.assertTrue(all("udev rule" in t for t in texts if "can not connect" in t), texts)

@@ -491,6 +491,19 @@ class Kadrix:
         self.click("push button", button, root=dialog)
         return texts
 
+    def answer_each(self, button, quiet=10, timeout=DEFAULT_TIMEOUT):
+        """Answers the first message box and every one that follows it until none has come
+        for `quiet` seconds; returns the texts of all of them."""
+        texts = self.answer(button, timeout=timeout)
+        deadline = time.monotonic() + quiet
+        while time.monotonic() < deadline:
+            if self.find_all("alert"):
+                texts += self.answer(button, timeout=timeout)
+                deadline = time.monotonic() + quiet
+            else:
+                time.sleep(0.2)
+        return texts
+
     def texts_in(self, root):
         texts = []
         for node in self.walk(root):
