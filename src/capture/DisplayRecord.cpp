@@ -2,9 +2,15 @@
 
 void DisplayRecord::PublishPreview(SharedImage raw, SharedImage processed, const FrameInfo& info, wxSize shown)
 {
+    wxSize owed[2] = {Owed(raw, shown), Owed(processed, shown)};
+    if (scaleOnArrival) {
+        ScaleOwed(raw, owed[0]);
+        ScaleOwed(processed, owed[1]);
+        owed[0] = owed[1] = wxSize();
+    }
     std::lock_guard<std::mutex> hold(previewLock);
-    rawScale = Owed(raw, shown);
-    processedScale = Owed(processed, shown);
+    rawScale = owed[0];
+    processedScale = owed[1];
     record.raw = std::move(raw);
     record.alt.reset();
     record.processed = std::move(processed);
@@ -12,6 +18,11 @@ void DisplayRecord::PublishPreview(SharedImage raw, SharedImage processed, const
     ++record.count;
     rawPending.reset();
     processedPending.reset();
+}
+
+void DisplayRecord::ScaleOnArrival(bool scale)
+{
+    scaleOnArrival = scale;
 }
 
 void DisplayRecord::PublishStill(SharedImage still, const FrameInfo& info, std::shared_ptr<PendingAdjustment> pending)

@@ -6,6 +6,7 @@
 #include "capture/FrameInfo.h"
 #include "capture/StillRecord.h"
 
+#include <atomic>
 #include <mutex>
 
 #include <wx/gdicmn.h>
@@ -21,9 +22,12 @@ public:
     };
 
     // A preview frame: raw and processed pictures, count + 1. They are shown at the size
-    // given; the scaling is left to the first Take() that wants them, as most preview
-    // frames are never looked at (a run without a window looks at none).
+    // given: scaled here when a window shows them, else left to the first Take() that
+    // wants them (a run without a window looks at none).
     void PublishPreview(SharedImage raw, SharedImage processed, const FrameInfo& info, wxSize shown);
+    // A window paints the pictures: previews are scaled as they arrive, on the intake's
+    // thread, never in a paint.
+    void ScaleOnArrival(bool scale);
     // A still shown as the raw picture, count + 1; the processed picture stays. pending:
     // what the still owes (its pixels, its adjustments), done by Take() before anyone sees it.
     void PublishStill(SharedImage still, const FrameInfo& info,
@@ -49,6 +53,7 @@ private:
     // The size record.raw and record.processed are still to be scaled to (preview frames);
     // empty when nothing is owed. A still published over a preview owes for processed only.
     mutable wxSize rawScale, processedScale;
+    std::atomic<bool> scaleOnArrival{false};
     // What record.raw and record.processed are still owed.
     std::shared_ptr<PendingAdjustment> rawPending;
     std::shared_ptr<PendingAdjustment> processedPending;

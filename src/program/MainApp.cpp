@@ -9,6 +9,7 @@
 #include "gui/main/MainDialog.h"
 #include "gui/common/StallTrace.h"
 #include "app/UnattendedDialogs.h"
+#include "capture/FrameIntake.h"
 #include "gui/common/BusyWait.h"
 
 #include <wx/filename.h>
@@ -65,6 +66,7 @@ bool MainApp::OnInit()
     // The frame intake receives every frame, keeps the lost-still watch and the newest
     // status block for the main window's once-a-second reading; the search reads the scanner.
     m_intake.Plug();
+    Global::g_intake.display.ScaleOnArrival(true);
     if (!m_options.freeSpaceFile.empty()) {
         const std::string file = m_options.freeSpaceFile;
         CaptureSession::SetFreeSpaceQuery([file](const wxString&) {

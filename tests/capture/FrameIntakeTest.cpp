@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
@@ -221,6 +223,20 @@ TEST_F(FrameIntakeTest, PreviewPicturesAreScaledOnceWhenFirstTaken)
     EXPECT_NE(first.processed, shown.processed);
     EXPECT_EQ(wxSize(1944, 2176), shown.processed->GetSize());
     EXPECT_EQ(0xAD, shown.processed->GetData()[0]);
+
+    // A window's pictures come scaled, and the same whichever way.
+    Global::g_intake.display.ScaleOnArrival(true);
+    frame.Deliver();
+    const DisplayRecord::Snapshot arrived = Global::g_intake.display.Take();
+    Global::g_intake.display.ScaleOnArrival(false);
+    ASSERT_TRUE(arrived.raw && arrived.processed);
+    EXPECT_EQ(wxSize(1944, 2176), arrived.raw->GetSize());
+    const auto samePixels = [](const wxImage& a, const wxImage& b) {
+        return a.GetSize() == b.GetSize() &&
+               std::equal(a.GetData(), a.GetData() + size_t(a.GetWidth()) * a.GetHeight() * 3, b.GetData());
+    };
+    EXPECT_TRUE(samePixels(*arrived.raw, *first.raw));
+    EXPECT_TRUE(samePixels(*arrived.processed, *first.processed));
 }
 
 TEST_F(FrameIntakeTest, PreviewSampleIsUpright)
