@@ -1,13 +1,13 @@
 #include "movie/MovieTime.h"
 
-int64_t MovieTime::CurrentMs(int index, int fps)
+int64_t MovieTime::CurrentMs(int index, FilmSpeed::Fraction rate)
 {
-    return fps > 0 ? int64_t{index} * 1000 / fps : 0;
+    return rate.num > 0 && rate.den > 0 ? int64_t{index} * 1000 * rate.den / rate.num : 0;
 }
 
-int64_t MovieTime::TotalMs(int frameCounter, int fps)
+int64_t MovieTime::TotalMs(int frameCounter, FilmSpeed::Fraction rate)
 {
-    return fps > 0 ? (int64_t{frameCounter} * 1000 - 1000) / fps : 0;
+    return rate.num > 0 && rate.den > 0 ? (int64_t{frameCounter} * 1000 - 1000) * rate.den / rate.num : 0;
 }
 
 wxString MovieTime::Format(int64_t milliseconds)

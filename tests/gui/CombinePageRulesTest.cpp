@@ -234,6 +234,57 @@ TEST(MovieChoicesTest, OutputSizeEntries)
     EXPECT_TRUE(CombineJob::IsOriginalSize(MovieChoices::OutputSize(2).x, MovieChoices::OutputSize(2).y));
 }
 
+TEST(MovieChoicesTest, FilmSpeedAndMovieRateEntries)
+{
+    using Rate = FilmSpeed::Rate;
+    const struct {
+        const char* label;
+        Rate rate;
+    } rates[] = {{"16 Frames/Sec.", Rate::k16}, {"16 2/3 Frames/Sec.", Rate::k16Two3},
+                 {"18 Frames/Sec.", Rate::k18}, {"24 Frames/Sec.", Rate::k24}};
+    ASSERT_EQ(std::size(rates), static_cast<size_t>(MovieChoices::kRateCount));
+    for (int i = 0; i < MovieChoices::kRateCount; ++i) {
+        EXPECT_STREQ(MovieChoices::RateLabel(i), rates[i].label);
+        EXPECT_EQ(MovieChoices::RateOfSelection(i), rates[i].rate) << rates[i].label;
+        EXPECT_EQ(MovieChoices::RateSelection(rates[i].rate), i) << rates[i].label;
+    }
+    using Conversion = FilmSpeed::Conversion;
+    const struct {
+        const char* label;
+        Conversion conversion;
+    } conversions[] = {{"Play at the film's speed", Conversion::kNone}, {"Convert to 25", Conversion::k25},
+                       {"Convert to 30", Conversion::k30}};
+    ASSERT_EQ(std::size(conversions), static_cast<size_t>(MovieChoices::kConversionCount));
+    for (int i = 0; i < MovieChoices::kConversionCount; ++i) {
+        EXPECT_STREQ(MovieChoices::ConversionLabel(i), conversions[i].label);
+        EXPECT_EQ(MovieChoices::ConversionOfSelection(i), conversions[i].conversion) << conversions[i].label;
+        EXPECT_EQ(MovieChoices::ConversionSelection(conversions[i].conversion), i) << conversions[i].label;
+    }
+    // Nothing chosen: 18 at the film's speed, what the page starts with.
+    EXPECT_EQ(MovieChoices::RateOfSelection(-1), Rate::k18);
+    EXPECT_EQ(MovieChoices::ConversionOfSelection(-1), Conversion::kNone);
+}
+
+// Regular 8's speeds: the preview plays and times them exactly.
+TEST(PreviewPlaybackTest, RegularEightSpeedsPlayAndTimeExactly)
+{
+    PreviewPlayback playback;
+    playback.Reset(1001);
+    playback.SetRate(FilmSpeed(FilmSpeed::Rate::k16Two3).Film(), t0);
+    EXPECT_EQ(playback.TimerMs(), 60);
+    EXPECT_EQ(playback.TotalText(), "00:01:00");  // 1000 frames after the first at 50/3
+    playback.Seek(500, t0);
+    EXPECT_EQ(playback.CurrentText(), "00:00:30");
+    ASSERT_TRUE(playback.Play(t0));
+    EXPECT_TRUE(playback.Tick(t0 + 3s));
+    EXPECT_EQ(playback.Index(), 550);
+    playback.SetRate(FilmSpeed(FilmSpeed::Rate::k16).Film(), t0 + 3s);
+    EXPECT_EQ(playback.TimerMs(), 62);
+    EXPECT_TRUE(playback.Tick(t0 + 5s));
+    EXPECT_EQ(playback.Index(), 582);
+    EXPECT_EQ(playback.TotalText(), "00:01:02");  // 62.5 s at 16
+}
+
 TEST(MovieChoicesTest, SeeYourMovieOpensTheChosenFormatsMovie)
 {
     struct ShowCase {

@@ -240,10 +240,14 @@ class MoviePageTest(kg.ProgramTestCase):
         codec, width, height, rate, frames, clean = probe(os.path.join(plan_dir, "reel.mp4"))
         self.assertEqual(("h264", 1280, 720, "18/1", CAPTURED, True), (codec, width, height, rate, frames, clean))
 
-        # MKV at the frames' own size: lossless RGB, titled with the plan's name.
+        # MKV at the frames' own size: lossless RGB, titled with the plan's name; a Regular 8
+        # film at 16 2/3 made a 25 frames per second movie of the same length.
         self.choose(app, "Format", "MKV (FFV1, lossless)")
         self.assertFalse(app.is_enabled(split))
         app.click("radio button", "Original")
+        app.click("radio button", "16 2/3 Frames/Sec.")
+        self.choose(app, "Movie Rate", "Convert to 25")
+        self.shot(app, "movie-page-film-speed")
         self.combine_keeping_frames(app, page)
         movie = os.path.join(plan_dir, "reel.mkv")
         _, fields = probe_fields(movie)
@@ -251,7 +255,7 @@ class MoviePageTest(kg.ProgramTestCase):
         self.assertEqual(("ffv1", own, "bgr0", "reel"),
                          (fields.get("codec_name"), (int(fields["width"]), int(fields["height"])),
                           fields.get("pix_fmt"), fields.get("TAG:title")))
-        self.assertEqual((CAPTURED, True), probe(movie)[4:])
+        self.assertEqual(("25/1", CAPTURED * 25 * 3 // 50, True), probe(movie)[3:])
         self.assertEqual([], glob.glob(os.path.join(plan_dir, "*.avi")), "no AVI made on the way")
 
         # Back to AVI and to MKV again: the split choice follows; the plan keeps the last.
@@ -260,7 +264,9 @@ class MoviePageTest(kg.ProgramTestCase):
         self.choose(app, "Format", "MKV (FFV1, lossless)")
         app.click_node(page["Finish"])
         app.find("push button", "Start Your Plan")
-        self.assertEqual("mkv", read_plan(plan_file).get("MovieFormat"))
+        saved = read_plan(plan_file)
+        self.assertEqual(("mkv", "0", "16.67", "25"),
+                         (saved.get("MovieFormat"), saved.get("FrameRate"), saved.get("FilmSpeed"), saved.get("ConvertTo")))
         app.click("push button", "Exit")
         self.assertEqual(0, app.wait_exit(30), app.error_output())
 

@@ -51,6 +51,44 @@ const char* MovieChoices::SizeLabel(int selection)
     }
 }
 
+const char* MovieChoices::RateLabel(int selection)
+{
+    switch (selection) {
+    case 0: return wxTRANSLATE("16 Frames/Sec.");
+    case 1: return wxTRANSLATE("16 2/3 Frames/Sec.");
+    case 3: return wxTRANSLATE("24 Frames/Sec.");
+    default: return wxTRANSLATE("18 Frames/Sec.");
+    }
+}
+
+FilmSpeed::Rate MovieChoices::RateOfSelection(int selection)
+{
+    switch (selection) {
+    case 0: return FilmSpeed::Rate::k16;
+    case 1: return FilmSpeed::Rate::k16Two3;
+    case 3: return FilmSpeed::Rate::k24;
+    default: return FilmSpeed::Rate::k18;
+    }
+}
+
+const char* MovieChoices::ConversionLabel(int selection)
+{
+    switch (selection) {
+    case 1: return wxTRANSLATE("Convert to 25");
+    case 2: return wxTRANSLATE("Convert to 30");
+    default: return wxTRANSLATE("Play at the film's speed");
+    }
+}
+
+FilmSpeed::Conversion MovieChoices::ConversionOfSelection(int selection)
+{
+    switch (selection) {
+    case 1: return FilmSpeed::Conversion::k25;
+    case 2: return FilmSpeed::Conversion::k30;
+    default: return FilmSpeed::Conversion::kNone;
+    }
+}
+
 const char* MovieChoices::ProgressText(MovieFormat format)
 {
     return TextsOf(format).progress;

@@ -13,6 +13,8 @@ class MovieChoices {
 public:
     static constexpr int kFormatCount = 3;
     static constexpr int kSizeCount = 3;
+    static constexpr int kRateCount = 4;
+    static constexpr int kConversionCount = 3;
 
     // The entry of the "Format" choice, untranslated.
     static const char* FormatLabel(MovieFormat format);
@@ -22,6 +24,16 @@ public:
     // The entry of the "Output Size" choice, untranslated: "1080p", "720p", "Original".
     static const char* SizeLabel(int selection);
     static wxSize OutputSize(int selection) { return CombineJob::OutputSizeForSelection(selection); }
+
+    // The "Frame Rate" entries, the film's speeds from the slowest, untranslated; and the
+    // "Movie Rate" entries: the film's speed, 25 or 30. Out of range reads as 18 and as
+    // the film's speed.
+    static const char* RateLabel(int selection);
+    static FilmSpeed::Rate RateOfSelection(int selection);
+    static int RateSelection(FilmSpeed::Rate rate) { return static_cast<int>(rate); }
+    static const char* ConversionLabel(int selection);
+    static FilmSpeed::Conversion ConversionOfSelection(int selection);
+    static int ConversionSelection(FilmSpeed::Conversion conversion) { return static_cast<int>(conversion); }
 
     // Only AVI is split into parts.
     static bool SplitApplies(MovieFormat format) { return format == MovieFormat::kAvi; }

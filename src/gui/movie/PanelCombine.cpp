@@ -64,8 +64,8 @@ wxString KeptMovieText(const CombineResult& result)
 PanelCombine::PanelCombine(wxWindow* parent, IMainWindow& main)
     : PanelCombineBase(parent), m_main(main), m_playbackTimer(this, kPlaybackTimerId), m_syncTimer(this, kSyncTimerId)
 {
-    frameRateBox->SetSelection(0);
     outputSizeBox->SetSelection(0);
+    ShowSpeed(FilmSpeed());
     Bind(wxEVT_TIMER, &PanelCombine::OnPlaybackTimer, this, kPlaybackTimerId);
     Bind(wxEVT_TIMER, &PanelCombine::OnSyncTimer, this, kSyncTimerId);
     // A picture is ready on the loader's worker: repaint on the GUI thread.
@@ -102,15 +102,21 @@ void PanelCombine::LoadFrameList()
     m_shown = PreviewLoader::Picture();
     m_shownBitmap = wxBitmap();
     m_playback.Reset(static_cast<int>(m_frameList.size()));
-    m_playback.SetFrameRate(Global::g_plan.FrameRate(), Clock::now());
+    ShowSpeed(Global::g_plan.Speed());
     positionSlider->SetRange(0, std::max(m_playback.FrameCount() - 1, 1));
     positionSlider->SetValue(0);
+}
+
+void PanelCombine::ShowSpeed(const FilmSpeed& speed)
+{
+    frameRateBox->SetSelection(MovieChoices::RateSelection(speed.rate));
+    conversionChoice->SetSelection(MovieChoices::ConversionSelection(speed.conversion));
+    m_playback.SetRate(speed.Film(), Clock::now());
 }
 
 void PanelCombine::OnPanelShown()
 {
     LoadFrameList();
-    frameRateBox->SetSelection(Global::g_plan.FrameRate() != 0 ? 1 : 0);
     formatChoice->SetSelection(MovieChoices::FormatSelection(Global::g_plan.Format()));
     UpdateTimeLabels();
     EnablePlayback(false);
@@ -146,6 +152,7 @@ void PanelCombine::EnablePlayback(bool playing)
     pauseButton->Enable(playing);
     stopButton->Enable(playing || paused);
     frameRateBox->Enable(!playing);
+    conversionChoice->Enable(!playing);
     outputSizeBox->Enable(!playing);
     formatChoice->Enable(!playing);
     splitChoice->Enable(MovieChoices::SplitApplies(Global::g_plan.Format()));
@@ -263,10 +270,11 @@ void PanelCombine::OnSyncTimer(wxTimerEvent&)
 
 void PanelCombine::OnFrameRateChosen(wxCommandEvent&)
 {
-    const int rate = frameRateBox->GetSelection() == 1 ? 1 : 0;
-    Global::g_plan.SetFrameRate(rate);
+    const FilmSpeed speed(MovieChoices::RateOfSelection(frameRateBox->GetSelection()),
+                          MovieChoices::ConversionOfSelection(conversionChoice->GetSelection()));
+    Global::g_plan.SetSpeed(speed);
     Global::g_plan.SetPlanSaved(false);
-    m_playback.SetFrameRate(rate, Clock::now());
+    m_playback.SetRate(speed.Film(), Clock::now());
     UpdateTimeLabels();
 }
 

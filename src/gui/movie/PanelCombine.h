@@ -48,6 +48,8 @@ public:
     int LocateFrame(int n, wxString& path) const;
     bool CheckCombineSpace();
     void UpdateTimeLabels();
+    // The plan's film speed and movie rate on the page and in the preview's playback.
+    void ShowSpeed(const FilmSpeed& speed);
 
 protected:
     void OnPaintPreview(wxPaintEvent& event) override;

@@ -53,8 +53,11 @@ PanelCombineBase::PanelCombineBase(wxWindow* parent)
     currentTime = new wxStaticText(box, wxID_ANY, "00:00:00");
     totalTime = new wxStaticText(box, wxID_ANY, "00:00:00");
 
-    const wxString rates[] = {_("18 Frames/Sec."), _("24 Frames/Sec.")};
-    frameRateBox = new wxRadioBox(box, wxID_ANY, _("Frame Rate"), wxDefaultPosition, wxDefaultSize, 2, rates, 1);
+    wxString rates[MovieChoices::kRateCount];
+    for (int i = 0; i < MovieChoices::kRateCount; ++i)
+        rates[i] = wxGetTranslation(MovieChoices::RateLabel(i));
+    frameRateBox = new wxRadioBox(box, wxID_ANY, _("Frame Rate"), wxDefaultPosition, wxDefaultSize,
+                                  MovieChoices::kRateCount, rates, 1);
     wxString sizes[MovieChoices::kSizeCount];
     for (int i = 0; i < MovieChoices::kSizeCount; ++i)
         sizes[i] = wxGetTranslation(MovieChoices::SizeLabel(i));
@@ -73,6 +76,13 @@ PanelCombineBase::PanelCombineBase(wxWindow* parent)
     splitChoice = new wxChoice(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, 3, splits);
     splitChoice->SetSelection(0);
     AccessibleName::Set(splitChoice, _("Split Size"));
+    wxString conversions[MovieChoices::kConversionCount];
+    for (int i = 0; i < MovieChoices::kConversionCount; ++i)
+        conversions[i] = wxGetTranslation(MovieChoices::ConversionLabel(i));
+    conversionChoice = new wxChoice(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, MovieChoices::kConversionCount,
+                                    conversions);
+    conversionChoice->SetSelection(0);
+    AccessibleName::Set(conversionChoice, _("Movie Rate"));
     seeMovieButton = new wxButton(box, wxID_ANY, _("See Your Movie"));
     backButton = new wxButton(this, wxID_ANY, _("Back"));
     finishButton = new wxButton(this, wxID_ANY, _("Finish"));
@@ -80,6 +90,10 @@ PanelCombineBase::PanelCombineBase(wxWindow* parent)
     auto* transport = new wxBoxSizer(wxHORIZONTAL);
     for (wxButton* button : {playButton, pauseButton, stopButton})
         transport->Add(button, wxSizerFlags().CenterVertical().Border(wxRIGHT, gap));
+    // The rate the movie plays at, beside the preview's own playback at the film's speed; its
+    // entries say what they are, so it goes without a label where the row is narrow.
+    transport->AddStretchSpacer();
+    transport->Add(conversionChoice, wxSizerFlags().CenterVertical());
     transport->AddStretchSpacer();
     transport->Add(currentTime, wxSizerFlags().CenterVertical());
     transport->Add(new wxStaticText(box, wxID_ANY, "/"), wxSizerFlags().CenterVertical().Border(wxLEFT | wxRIGHT, gap));
@@ -127,6 +141,7 @@ PanelCombineBase::PanelCombineBase(wxWindow* parent)
     stopButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { OnStop(e); });
     frameRateBox->Bind(wxEVT_RADIOBOX, [this](wxCommandEvent& e) { OnFrameRateChosen(e); });
     formatChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { OnFormatChosen(e); });
+    conversionChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { OnFrameRateChosen(e); });
     combineButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { OnCombine(e); });
     seeMovieButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { OnSeeYourMovie(e); });
     backButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { OnBack(e); });

@@ -40,6 +40,7 @@ protected:
     wxStaticText* currentTime = nullptr;
     wxStaticText* totalTime = nullptr;
     wxRadioBox* frameRateBox = nullptr;
+    wxChoice* conversionChoice = nullptr;
     wxRadioBox* outputSizeBox = nullptr;
     wxButton* combineButton = nullptr;
     wxChoice* formatChoice = nullptr;

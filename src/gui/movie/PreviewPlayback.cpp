@@ -11,15 +11,15 @@ void PreviewPlayback::Reset(int frameCount)
     m_mode = Mode::kStopped;
 }
 
-int PreviewPlayback::Fps() const
-{
-    return MovieTime::Fps(m_frameRate);
-}
-
 void PreviewPlayback::SetFrameRate(int frameRate, TimePoint now)
 {
-    m_frameRate = frameRate;
-    m_clock.Start(m_index, Fps(), now);
+    SetRate(FilmSpeed::Fraction{MovieTime::Fps(frameRate), 1}, now);
+}
+
+void PreviewPlayback::SetRate(FilmSpeed::Fraction rate, TimePoint now)
+{
+    m_rate = rate;
+    m_clock.Start(m_index, m_rate, now);
 }
 
 bool PreviewPlayback::Play(TimePoint now)
@@ -29,7 +29,7 @@ bool PreviewPlayback::Play(TimePoint now)
     if (m_index >= LastFrame())
         m_index = 0;
     m_mode = Mode::kPlaying;
-    m_clock.Start(m_index, Fps(), now);
+    m_clock.Start(m_index, m_rate, now);
     return true;
 }
 
@@ -60,15 +60,15 @@ bool PreviewPlayback::Tick(TimePoint now)
 void PreviewPlayback::Seek(int index, TimePoint now)
 {
     m_index = std::clamp(index, 0, std::max(LastFrame(), 0));
-    m_clock.Start(m_index, Fps(), now);
+    m_clock.Start(m_index, m_rate, now);
 }
 
 wxString PreviewPlayback::CurrentText() const
 {
-    return MovieTime::Format(MovieTime::CurrentMs(m_index, Fps()));
+    return MovieTime::Format(MovieTime::CurrentMs(m_index, m_rate));
 }
 
 wxString PreviewPlayback::TotalText() const
 {
-    return MovieTime::Format(MovieTime::TotalMs(m_count, Fps()));
+    return MovieTime::Format(MovieTime::TotalMs(m_count, m_rate));
 }

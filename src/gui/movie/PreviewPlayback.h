@@ -16,6 +16,8 @@ public:
     void Reset(int frameCount);
     // The plan's choice: 0 is 18 frames per second, else 24. Takes effect at once.
     void SetFrameRate(int frameRate, TimePoint now);
+    // The film's speed, which the preview plays at. Takes effect at once.
+    void SetRate(FilmSpeed::Fraction rate, TimePoint now);
 
     // False, and nothing changes, without frames. Play at the last frame starts again at 0.
     bool Play(TimePoint now);
@@ -31,8 +33,8 @@ public:
     Mode State() const { return m_mode; }
     int Index() const { return m_index; }
     int FrameCount() const { return m_count; }
-    int Fps() const;
-    int TimerMs() const { return PlaybackClock::TimerMs(m_frameRate); }
+    FilmSpeed::Fraction Rate() const { return m_rate; }
+    int TimerMs() const { return PlaybackClock::TimerMs(m_rate); }
     // "hh:mm:ss" of the preview index and of the last frame.
     wxString CurrentText() const;
     wxString TotalText() const;
@@ -44,5 +46,5 @@ private:
     Mode m_mode = Mode::kStopped;
     int m_count = 0;
     int m_index = 0;
-    int m_frameRate = 0;
+    FilmSpeed::Fraction m_rate;
 };
