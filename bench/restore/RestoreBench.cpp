@@ -1,7 +1,8 @@
 // The restoration against the truth of a reel with known faults. Prints, per step alone on
 // a reel with only its fault and for all four on a reel with every fault, the figures and
 // their aims, and the speed of the analysis and of the render on two threads.
-//   restore_bench [--frames N] [--size WxH] [benchmark flags]
+//   restore_bench [--frames N] [--size WxH] [--only NAME] [--no-peer] [benchmark flags]
+// --only runs the configurations whose name holds NAME; --no-peer leaves ffmpeg's out.
 #include "ColourDifference.h"
 
 #include "PictureFiles.h"
@@ -32,6 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 
 int g_frames = 600, g_width = 1182, g_height = 868;
+std::string g_only;
+bool g_peer = true;
 
 struct Config {
     const char* name;
@@ -342,6 +345,10 @@ int main(int argc, char** argv)
             g_frames = std::max(3, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--size") && i + 1 < argc)
             std::sscanf(argv[++i], "%dx%d", &g_width, &g_height);
+        else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+            g_only = argv[++i];
+        else if (!std::strcmp(argv[i], "--no-peer"))
+            g_peer = false;
         else
             rest.push_back(argv[i]);
     }
@@ -356,8 +363,11 @@ int main(int argc, char** argv)
     };
     std::vector<Row> rows;
     for (const Config& config : configs) {
+        if (std::string(config.name).find(g_only) == std::string::npos)
+            continue;
         rows.push_back(RunConfig(config, work, false));
-        rows.push_back(RunConfig(config, work, true));
+        if (g_peer)
+            rows.push_back(RunConfig(config, work, true));
     }
     fs::remove_all(work);
     PrintTable(rows);
