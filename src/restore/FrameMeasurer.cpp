@@ -3,9 +3,11 @@
 #include "restore/MatView.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
 
 namespace {
 
@@ -66,9 +68,94 @@ void Percentiles(const cv::Mat& rgb, FrameStats& stats)
     }
 }
 
+// The light is compared on a copy about this wide: plenty of pixels for a ratio.
+constexpr int kLightWidth = 400;
+
+// The grey copy, with its pixels where a channel is near white set to white: there the
+// grey no longer follows the light.
+cv::Mat LightCopy(const cv::Mat& rgb, const cv::Mat& grey)
+{
+    constexpr int kClipped = 245;
+    cv::Mat smallRgb = rgb, small = grey.clone();
+    if (grey.cols > kLightWidth) {
+        const double f = static_cast<double>(kLightWidth) / grey.cols;
+        cv::resize(rgb, smallRgb, cv::Size(), f, f, cv::INTER_AREA);
+        cv::resize(grey, small, cv::Size(), f, f, cv::INTER_AREA);
+    }
+    cv::Mat brightest;
+    cv::cvtColor(smallRgb, brightest, cv::COLOR_RGB2HSV_FULL);  // value: the largest channel
+    cv::extractChannel(brightest, brightest, 2);
+    small.setTo(255, brightest >= kClipped);
+    return small;
+}
+
+// Where each pixel of now was in before: the measured move, refined with the zoom and turn
+// the correlation finds (it does not care for the light), so a zoom's changed view is no
+// change of light.
+cv::Mat Alignment(const cv::Mat& before, const cv::Mat& now, double dx, double dy)
+{
+    cv::Mat warp = (cv::Mat_<float>(2, 3) << 1, 0, static_cast<float>(-dx), 0, 1, static_cast<float>(-dy));
+    cv::Mat refined = warp.clone();
+    try {
+        cv::findTransformECC(now, before, refined, cv::MOTION_AFFINE,
+                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 1e-4), cv::noArray(), 1);
+    } catch (const cv::Exception&) {
+        return warp;  // no texture to align on: the move alone
+    }
+    // A refinement that wanders off is no better than the move.
+    return cv::norm(refined, warp, cv::NORM_INF) < 3 ? refined : warp;
+}
+
+// The change of light between two frames (the log of its ratio), on the pixels that show
+// the same thing: the ratio of their sums, leaving out what the median ratio says is
+// something else (a speck, a scratch, a moving thing). Pixels near black or white say
+// little about a ratio.
+double LightChange(const cv::Mat& before, const cv::Mat& now, double dx, double dy)
+{
+    constexpr int kDark = 16, kBright = 245, kBorder = 3;
+    constexpr float kOther = 0.1f;  // log ratio from the median beyond which a pixel shows something else
+    const cv::Mat warp = Alignment(before, now, dx, dy);
+    cv::Mat aligned, shown(before.size(), CV_8U, cv::Scalar(255));
+    cv::warpAffine(before, aligned, warp, now.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT);
+    cv::warpAffine(shown, shown, warp, now.size(), cv::INTER_NEAREST | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT);
+    cv::erode(shown, shown, cv::Mat(), cv::Point(-1, -1), kBorder);
+    static const std::vector<float> logs = [] {
+        std::vector<float> table(256);
+        for (int v = 0; v < 256; ++v)
+            table[static_cast<size_t>(v)] = std::log(std::max(v, 1) + 0.0f);
+        return table;
+    }();
+    std::vector<std::array<uint8_t, 2>> pairs;
+    pairs.reserve(now.total());
+    for (int y = 0; y < now.rows; ++y) {
+        const uint8_t *a = aligned.ptr<uint8_t>(y), *b = now.ptr<uint8_t>(y), *m = shown.ptr<uint8_t>(y);
+        for (int x = 0; x < now.cols; ++x) {
+            if (m[x] && a[x] > kDark && b[x] > kDark && a[x] < kBright && b[x] < kBright)
+                pairs.push_back({a[x], b[x]});
+        }
+    }
+    if (pairs.size() < 64)
+        return 0;
+    std::vector<float> ratios(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i)
+        ratios[i] = logs[pairs[i][1]] - logs[pairs[i][0]];
+    const auto middle = ratios.begin() + static_cast<long>(ratios.size() / 2);
+    std::nth_element(ratios.begin(), middle, ratios.end());
+    const float median = *middle;
+    double sumBefore = 0, sumNow = 0;
+    for (const auto& [va, vb] : pairs) {
+        if (std::abs(logs[vb] - logs[va] - median) < kOther) {
+            sumBefore += va;
+            sumNow += vb;
+        }
+    }
+    return sumBefore > 0 && sumNow > 0 ? std::log(sumNow / sumBefore) : median;
+}
+
 }  // namespace
 
 struct FrameMeasurer::Previous {
+    cv::Mat light;         // grey, at most kLightWidth wide
     cv::Mat registration;  // float grey, the middle crop
     cv::Mat thumbnail;     // normalised
     cv::Mat window;        // the registration's Hanning window
@@ -100,6 +187,7 @@ FrameStats FrameMeasurer::Measure(const STImage& picture)
     cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
     auto current = std::make_unique<Previous>();
     current->size = rgb.size();
+    current->light = LightCopy(rgb, grey);
     grey(MiddleCrop(rgb.size())).convertTo(current->registration, CV_32F);
     current->thumbnail = Normalised(grey);
     if (m_previous && m_previous->size == current->size)
@@ -117,6 +205,8 @@ FrameStats FrameMeasurer::Measure(const STImage& picture)
             stats.dx = move.x;
             stats.dy = move.y;
         }
+        const double f = static_cast<double>(current->light.cols) / grey.cols;
+        stats.light = LightChange(m_previous->light, current->light, stats.dx * f, stats.dy * f);
     }
     m_previous = std::move(current);
     return stats;

@@ -15,4 +15,7 @@ struct FrameStats {
     std::array<double, 3> high{};  // per channel, the 99th percentile
     double dx = 0;        // the picture's move from the previous frame, in pixels
     double dy = 0;
+    // The change of light from the previous frame on the picture both show (the log of
+    // its ratio): flicker and fades, but no change of what the camera sees.
+    double light = 0;
 };

@@ -1,35 +1,12 @@
 #include "restore/RestorePlan.h"
 
 #include "restore/RestoreAnalysis.h"
+#include "restore/SceneTrend.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// Each value replaced by a straight line fitted through its neighbours within radius: a
-// steady pan, a slow fade or a zoom passes unchanged, frame-to-frame jitter does not.
-std::vector<double> LocalLine(const std::vector<double>& values, int radius)
-{
-    const int count = static_cast<int>(values.size());
-    std::vector<double> out(values.size());
-    for (int i = 0; i < count; ++i) {
-        const int from = std::max(0, i - radius), to = std::min(count, i + radius + 1);
-        double sx = 0, sy = 0, sxx = 0, sxy = 0;
-        const double n = to - from;
-        for (int k = from; k < to; ++k) {
-            const double x = k - i;
-            sx += x;
-            sy += values[static_cast<size_t>(k)];
-            sxx += x * x;
-            sxy += x * values[static_cast<size_t>(k)];
-        }
-        const double spread = n * sxx - sx * sx;
-        // The line's value at i (x = 0) is its intercept.
-        out[static_cast<size_t>(i)] = spread > 1e-9 ? (sy * sxx - sx * sxy) / spread : sy / n;
-    }
-    return out;
-}
 
 double Median(std::vector<double> values)
 {
@@ -74,16 +51,24 @@ double RestorePlan::SceneFade(int scene) const
     return scene >= 0 && scene < static_cast<int>(m_sceneFade.size()) ? m_sceneFade[static_cast<size_t>(scene)] : 0;
 }
 
+// The light of each frame against the scene's first, from the changes measured on what
+// consecutive frames both show: what the camera sees may change, the light course holds
+// only flicker and real changes of light. Its trend over the scene is kept, the rest is
+// flicker.
 void RestorePlan::Deflicker(const RestoreAnalysis& analysis, int first, int end)
 {
-    std::vector<double> levels;
-    for (int n = first; n < end; ++n)
-        levels.push_back(analysis.Frame(n).level);
-    const std::vector<double> wanted = LocalLine(levels, kLevelRadius);
+    std::vector<double> light;
+    double sum = 0;
     for (int n = first; n < end; ++n) {
-        const double level = levels[static_cast<size_t>(n - first)];
+        if (n > first)
+            sum += analysis.Frame(n).light;
+        light.push_back(sum);
+    }
+    const std::vector<double> wanted = SceneTrend::Fit(light, kLevelRadius);
+    for (int n = first; n < end; ++n) {
+        const size_t i = static_cast<size_t>(n - first);
         // A black frame has no level to correct towards.
-        const double gain = level > 2 ? wanted[static_cast<size_t>(n - first)] / level : 1;
+        const double gain = analysis.Frame(n).level > 2 ? std::exp(wanted[i] - light[i]) : 1;
         m_frames[static_cast<size_t>(n)].gain = std::clamp(gain, 1 / (1 + kMaxGainChange), 1 + kMaxGainChange);
     }
 }
@@ -125,7 +110,7 @@ void RestorePlan::Stabilise(const RestoreAnalysis& analysis, int first, int end)
         pathX.push_back(x);
         pathY.push_back(y);
     }
-    const std::vector<double> smoothX = LocalLine(pathX, kPathRadius), smoothY = LocalLine(pathY, kPathRadius);
+    const std::vector<double> smoothX = SceneTrend::Fit(pathX, kPathRadius), smoothY = SceneTrend::Fit(pathY, kPathRadius);
     for (int n = first; n < end; ++n) {
         const size_t i = static_cast<size_t>(n - first);
         FrameCorrection& f = m_frames[static_cast<size_t>(n)];
