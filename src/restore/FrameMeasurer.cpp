@@ -71,22 +71,83 @@ void Percentiles(const cv::Mat& rgb, FrameStats& stats)
 // The light is compared on a copy about this wide: plenty of pixels for a ratio.
 constexpr int kLightWidth = 400;
 
-// The grey copy, with its pixels where a channel is near white set to white: there the
-// grey no longer follows the light.
-cv::Mat LightCopy(const cv::Mat& rgb, const cv::Mat& grey)
+// A copy at most kLightWidth wide, for the measures of the whole picture.
+cv::Mat SmallCopy(const cv::Mat& rgb)
+{
+    if (rgb.cols <= kLightWidth)
+        return rgb;
+    cv::Mat small;
+    const double f = static_cast<double>(kLightWidth) / rgb.cols;
+    cv::resize(rgb, small, cv::Size(), f, f, cv::INTER_AREA);
+    return small;
+}
+
+// The grey of the small copy, with its pixels where a channel is near white set to white:
+// there the grey no longer follows the light.
+cv::Mat LightCopy(const cv::Mat& small)
 {
     constexpr int kClipped = 245;
-    cv::Mat smallRgb = rgb, small = grey.clone();
-    if (grey.cols > kLightWidth) {
-        const double f = static_cast<double>(kLightWidth) / grey.cols;
-        cv::resize(rgb, smallRgb, cv::Size(), f, f, cv::INTER_AREA);
-        cv::resize(grey, small, cv::Size(), f, f, cv::INTER_AREA);
-    }
-    cv::Mat brightest;
-    cv::cvtColor(smallRgb, brightest, cv::COLOR_RGB2HSV_FULL);  // value: the largest channel
+    cv::Mat grey, brightest;
+    cv::cvtColor(small, grey, cv::COLOR_RGB2GRAY);
+    cv::cvtColor(small, brightest, cv::COLOR_RGB2HSV_FULL);  // value: the largest channel
     cv::extractChannel(brightest, brightest, 2);
-    small.setTo(255, brightest >= kClipped);
-    return small;
+    grey.setTo(255, brightest >= kClipped);
+    return grey;
+}
+
+void Densities(const cv::Mat& small, FrameStats& stats)
+{
+    static constexpr int kDarkest = 8;  // below, a level's density is mostly noise
+    constexpr double kDetailBlur = 1.5;
+    static const cv::Mat table = [] {
+        cv::Mat t(1, 256, CV_32F);
+        for (int v = 0; v < 256; ++v)
+            t.at<float>(0, v) = static_cast<float>(-std::log10(std::max(v, kDarkest) / 255.0));
+        return t;
+    }();
+    cv::Mat density;
+    cv::LUT(small, table, density);
+    const cv::Scalar mean = cv::mean(density);
+    stats.density = {mean[0], mean[1], mean[2]};
+    // Shading and texture change every channel's density alike; a fade scales each
+    // channel's. Where green's density changes most, the median of each channel's change
+    // against it (on a blur wider than the colour a picture file keeps at half size).
+    cv::Mat smooth, gx, gy;
+    cv::GaussianBlur(density, smooth, cv::Size(), kDetailBlur);
+    cv::Sobel(smooth, gx, CV_32F, 1, 0);
+    cv::Sobel(smooth, gy, CV_32F, 0, 1);
+    std::vector<float> strength;
+    strength.reserve(gx.total());
+    for (int y = 0; y < gx.rows; ++y) {
+        const cv::Vec3f *x = gx.ptr<cv::Vec3f>(y), *v = gy.ptr<cv::Vec3f>(y);
+        for (int i = 0; i < gx.cols; ++i)
+            strength.push_back(x[i][1] * x[i][1] + v[i][1] * v[i][1]);
+    }
+    if (strength.empty())
+        return;
+    const auto strong = strength.begin() + static_cast<long>(strength.size() * 3 / 4);
+    std::nth_element(strength.begin(), strong, strength.end());
+    const float weakest = std::max(*strong, 1e-6f);
+    std::array<std::vector<float>, 3> slopes;
+    for (int y = 0; y < gx.rows; ++y) {
+        const cv::Vec3f *x = gx.ptr<cv::Vec3f>(y), *v = gy.ptr<cv::Vec3f>(y);
+        for (int i = 0; i < gx.cols; ++i) {
+            const float g = x[i][1] * x[i][1] + v[i][1] * v[i][1];
+            if (g < weakest)
+                continue;
+            for (int c = 0; c < 3; c += 2)
+                slopes[static_cast<size_t>(c)].push_back((x[i][c] * x[i][1] + v[i][c] * v[i][1]) / g);
+        }
+    }
+    stats.detail = {1, 1, 1};
+    for (int c = 0; c < 3; c += 2) {
+        std::vector<float>& s = slopes[static_cast<size_t>(c)];
+        if (s.empty())
+            continue;
+        const auto middle = s.begin() + static_cast<long>(s.size() / 2);
+        std::nth_element(s.begin(), middle, s.end());
+        stats.detail[static_cast<size_t>(c)] = *middle;
+    }
 }
 
 // Where each pixel of now was in before: the measured move, refined with the zoom and turn
@@ -187,7 +248,9 @@ FrameStats FrameMeasurer::Measure(const STImage& picture)
     cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
     auto current = std::make_unique<Previous>();
     current->size = rgb.size();
-    current->light = LightCopy(rgb, grey);
+    const cv::Mat small = SmallCopy(rgb);
+    Densities(small, stats);
+    current->light = LightCopy(small);
     grey(MiddleCrop(rgb.size())).convertTo(current->registration, CV_32F);
     current->thumbnail = Normalised(grey);
     if (m_previous && m_previous->size == current->size)

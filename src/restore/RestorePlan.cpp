@@ -73,29 +73,62 @@ void RestorePlan::Deflicker(const RestoreAnalysis& analysis, int first, int end)
     }
 }
 
-// Dye fading thins the cyan and yellow dyes first: the red and blue records grow lighter
-// in the mid-tones and shadows (a power curve on the light), and the picture turns red-
-// magenta. The curve that brings both back to green is the fade; the one both share is
-// undone, so a cast of one channel alone (a sunset, a blue sky) is the picture's own and
-// stays.
+// Dye fading thins each dye layer's density by its own share: red and blue grow lighter
+// against green, and their detail flatter. A scene's colour of its own may do either (a
+// sunset is red), seldom both: a scene counts as faded as far as both signs agree, and no
+// further than the strongest fade undone, so a scene meant to be red stays red.
 void RestorePlan::Colour(const RestoreAnalysis& analysis, int first, int end)
 {
-    std::array<std::vector<double>, 3> means;
-    for (int n = first; n < end; ++n) {
-        const double gain = m_frames[static_cast<size_t>(n)].gain;
-        for (int c = 0; c < 3; ++c)
-            means[c].push_back(std::clamp(analysis.Frame(n).mean[c] * gain / 255, 0.01, 0.99));
-    }
-    const double green = Median(means[1]);
-    const double gamma = std::min(std::log(green) / std::log(Median(means[0])), std::log(green) / std::log(Median(means[2])));
-    if (!(gamma >= kFadeDeadband))
+    const double fade = std::min(FadeByCast(analysis, first, end), FadeByDetail(analysis, first, end));
+    if (!(fade >= kFadeDeadband))
         return;
-    const double undo = std::min(gamma, kMaxFadeGamma);
-    m_sceneFade[static_cast<size_t>(m_frames[static_cast<size_t>(first)].scene)] = undo;
+    const double undo = std::min(fade, (1 - 1 / kMaxFadeGamma) / kDyeFade[0]);
+    m_sceneFade[static_cast<size_t>(m_frames[static_cast<size_t>(first)].scene)] = 1 / (1 - undo * kDyeFade[0]);
     for (int n = first; n < end; ++n) {
         FrameCorrection& f = m_frames[static_cast<size_t>(n)];
-        f.gamma[0] = f.gamma[2] = undo;
+        for (size_t c = 0; c < 3; ++c)
+            f.gamma[c] = 1 / (1 - undo * kDyeFade[c]);
     }
+}
+
+// The fade that the channels' mean densities show: only the part of their difference
+// along the fade's direction (red and blue lighter than green, red most) counts.
+double RestorePlan::FadeByCast(const RestoreAnalysis& analysis, int first, int end) const
+{
+    std::array<std::vector<double>, 3> densities;
+    for (int n = first; n < end; ++n) {
+        // The deflicker's gain lightens every channel alike.
+        const double lift = std::log10(m_frames[static_cast<size_t>(n)].gain);
+        for (size_t c = 0; c < 3; ++c)
+            densities[c].push_back(analysis.Frame(n).density[c] - lift);
+    }
+    const std::array<double, 3> d{Median(densities[0]), Median(densities[1]), Median(densities[2])};
+    const double towardsRed = kDyeFade[0] - kDyeFade[1], towardsBlue = kDyeFade[2] - kDyeFade[1];
+    // A fade f at mean density m leaves red and blue lighter than green by
+    // f * m * (kDyeFade[c] - kDyeFade[1]).
+    const double along = -((d[0] - d[1]) * towardsRed + (d[2] - d[1]) * towardsBlue) /
+                         (towardsRed * towardsRed + towardsBlue * towardsBlue);
+    const double shown = (d[0] + d[1] + d[2]) / 3, share = (kDyeFade[0] + kDyeFade[1] + kDyeFade[2]) / 3;
+    const double original = shown + along * share;  // shown = original * (1 - f * share)
+    return original > 0.05 ? along / original : 0;
+}
+
+// The fade that the detail of red and blue against green's shows: each channel keeps
+// 1 - f * kDyeFade[c] of its density, so of its detail.
+double RestorePlan::FadeByDetail(const RestoreAnalysis& analysis, int first, int end)
+{
+    std::array<std::vector<double>, 2> ratios;
+    for (int n = first; n < end; ++n) {
+        ratios[0].push_back(analysis.Frame(n).detail[0]);
+        ratios[1].push_back(analysis.Frame(n).detail[2]);
+    }
+    double along = 0, across = 0;
+    for (size_t i = 0; i < 2; ++i) {
+        const double r = Median(ratios[i]), slope = kDyeFade[i == 0 ? 0 : 2] - r * kDyeFade[1];
+        along += (1 - r) * slope;
+        across += slope * slope;
+    }
+    return across > 0 ? along / across : 0;
 }
 
 void RestorePlan::Stabilise(const RestoreAnalysis& analysis, int first, int end)
