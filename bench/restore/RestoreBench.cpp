@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -219,6 +220,7 @@ Row RunConfig(const Config& config, const fs::path& work, bool peer)
     // Speed: two threads, as the combine runs them, restoring only.
     std::atomic<int> next{0};
     const auto renderStart = std::chrono::steady_clock::now();
+    const std::clock_t renderCpuStart = std::clock();
     std::vector<std::thread> workers;
     for (int t = 0; t < 2; ++t)
         workers.emplace_back([&] {
@@ -229,6 +231,8 @@ Row RunConfig(const Config& config, const fs::path& work, bool peer)
     for (std::thread& w : workers)
         w.join();
     const double renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - renderStart).count();
+    // On a machine shared with other work the processor time says more than the clock.
+    const double renderCpu = static_cast<double>(std::clock() - renderCpuStart) / CLOCKS_PER_SEC;
 
     std::vector<FrameFigures> figures(static_cast<size_t>(g_frames));
     STImage in, clean, out;
@@ -312,6 +316,7 @@ Row RunConfig(const Config& config, const fs::path& work, bool peer)
     r.push_back({"cuts F1", Format("%.3f", precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0)});
     r.push_back({"analyse f/s", peer ? "-" : Format("%.1f", g_frames / analyseSeconds)});
     r.push_back({"render f/s", peer ? "-" : Format("%.1f", g_frames / renderSeconds)});
+    r.push_back({"render cpu ms/f", peer ? "-" : Format("%.1f", 1000 * renderCpu / g_frames)});
     fs::remove_all(folder);
     return row;
 }
