@@ -13,7 +13,8 @@ class RestoreAnalysis;
 
 class RestorePlan {
 public:
-    // Frames on each side whose levels and positions set a frame's own.
+    // Frames on each side whose light and positions set a frame's own, where the scene's
+    // course is no low polynomial.
     static constexpr int kLevelRadius = 12;
     static constexpr int kPathRadius = 15;
     // The strongest corrections the steps make; beyond them the picture is left as it is.
