@@ -258,11 +258,16 @@ FrameStats FrameMeasurer::Measure(const STImage& picture)
     else
         cv::createHanningWindow(current->window, current->registration.size(), CV_32F);
 
-    stats.cut = !m_previous || m_previous->size != current->size ||
+    const bool sameSize = m_previous && m_previous->size == current->size;
+    double match = 0;
+    const cv::Point2d move =
+        sameSize ? cv::phaseCorrelate(m_previous->registration, current->registration, current->window, &match)
+                 : cv::Point2d();
+    // Two scenes of one kind may look alike in the small, but nothing of the one is found
+    // moved in the other.
+    stats.cut = !sameSize || !(match >= kSameSceneMatch) ||
                 m_previous->thumbnail.dot(current->thumbnail) / current->thumbnail.total() < kSameSceneCorrelation;
     if (!stats.cut) {
-        const cv::Point2d move =
-            cv::phaseCorrelate(m_previous->registration, current->registration, current->window);
         // A picture without texture has no move to find.
         if (std::isfinite(move.x) && std::isfinite(move.y)) {
             stats.dx = move.x;
