@@ -1,7 +1,8 @@
 // The restoration against the truth of a reel with known faults. Prints, per step alone on
 // a reel with only its fault and for all four on a reel with every fault, the figures and
 // their aims, and the speed of the analysis and of the render on two threads.
-//   restore_bench [--frames N] [--size WxH] [benchmark flags]
+//   restore_bench [--frames N] [--size WxH] [--only NAME] [--no-peer] [benchmark flags]
+// --only runs the configurations whose name holds NAME; --no-peer leaves ffmpeg's out.
 #include "ColourDifference.h"
 
 #include "PictureFiles.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -32,6 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 
 int g_frames = 600, g_width = 1182, g_height = 868;
+std::string g_only;
+bool g_peer = true;
 
 struct Config {
     const char* name;
@@ -216,6 +220,7 @@ Row RunConfig(const Config& config, const fs::path& work, bool peer)
     // Speed: two threads, as the combine runs them, restoring only.
     std::atomic<int> next{0};
     const auto renderStart = std::chrono::steady_clock::now();
+    const std::clock_t renderCpuStart = std::clock();
     std::vector<std::thread> workers;
     for (int t = 0; t < 2; ++t)
         workers.emplace_back([&] {
@@ -226,6 +231,8 @@ Row RunConfig(const Config& config, const fs::path& work, bool peer)
     for (std::thread& w : workers)
         w.join();
     const double renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - renderStart).count();
+    // On a machine shared with other work the processor time says more than the clock.
+    const double renderCpu = static_cast<double>(std::clock() - renderCpuStart) / CLOCKS_PER_SEC;
 
     std::vector<FrameFigures> figures(static_cast<size_t>(g_frames));
     STImage in, clean, out;
@@ -309,6 +316,7 @@ Row RunConfig(const Config& config, const fs::path& work, bool peer)
     r.push_back({"cuts F1", Format("%.3f", precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0)});
     r.push_back({"analyse f/s", peer ? "-" : Format("%.1f", g_frames / analyseSeconds)});
     r.push_back({"render f/s", peer ? "-" : Format("%.1f", g_frames / renderSeconds)});
+    r.push_back({"render cpu ms/f", peer ? "-" : Format("%.1f", 1000 * renderCpu / g_frames)});
     fs::remove_all(folder);
     return row;
 }
@@ -342,6 +350,10 @@ int main(int argc, char** argv)
             g_frames = std::max(3, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--size") && i + 1 < argc)
             std::sscanf(argv[++i], "%dx%d", &g_width, &g_height);
+        else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+            g_only = argv[++i];
+        else if (!std::strcmp(argv[i], "--no-peer"))
+            g_peer = false;
         else
             rest.push_back(argv[i]);
     }
@@ -356,8 +368,11 @@ int main(int argc, char** argv)
     };
     std::vector<Row> rows;
     for (const Config& config : configs) {
+        if (std::string(config.name).find(g_only) == std::string::npos)
+            continue;
         rows.push_back(RunConfig(config, work, false));
-        rows.push_back(RunConfig(config, work, true));
+        if (g_peer)
+            rows.push_back(RunConfig(config, work, true));
     }
     fs::remove_all(work);
     PrintTable(rows);

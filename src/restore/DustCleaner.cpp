@@ -1,19 +1,31 @@
 #include "restore/DustCleaner.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
 namespace {
 
-cv::Mat Grey(const cv::Mat& rgb)
+// Per thread, so a frame after the first allocates nothing.
+struct DustScratch {
+    cv::Mat grey, before, after, moved, labels, stats, centres, specks, fillBefore, fillAfter;
+};
+
+DustScratch& DustBuffers()
 {
-    cv::Mat grey;
-    cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
-    return grey;
+    thread_local DustScratch scratch;
+    return scratch;
 }
 
 }  // namespace
+
+void DustCleaner::Move(const cv::Mat& picture, cv::Point2d move, cv::Mat& out, const cv::Rect& area)
+{
+    // The area of the moved picture: its own origin shifts the move.
+    const cv::Matx23d shift(1, 0, move.x - area.x, 0, 1, move.y - area.y);
+    cv::warpAffine(picture, out, shift, area.size(), cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+}
 
 // A thing that moved is in the neighbour too, a little way off; a speck is nowhere.
 bool DustCleaner::FoundNearby(const cv::Mat& frame, const cv::Mat& neighbour, const cv::Rect& box)
@@ -33,45 +45,65 @@ bool DustCleaner::FoundNearby(const cv::Mat& frame, const cv::Mat& neighbour, co
     return best < 0.25 * here;
 }
 
-int DustCleaner::Clean(cv::Mat& frame, const cv::Mat& previous, const cv::Mat& next, int margin)
+// Pixels beyond both neighbours by more than the threshold, away from the margin.
+cv::Mat DustCleaner::Candidates(const cv::Mat& grey, const cv::Mat& before, const cv::Mat& after, int margin)
 {
-    const cv::Mat grey = Grey(frame), before = Grey(previous), after = Grey(next);
-    cv::Mat low, high, above, below, beyond;
+    cv::Mat low, high, above, below;
     cv::min(before, after, low);
     cv::max(before, after, high);
     cv::subtract(grey, high, above);  // saturates at 0
     cv::subtract(low, grey, below);
-    cv::max(above, below, beyond);
-    cv::Mat candidates = beyond > kThreshold;
+    cv::max(above, below, above);
+    cv::Mat candidates = above > kThreshold;
     if (margin > 0) {
-        const cv::Rect inner(margin, margin, frame.cols - 2 * margin, frame.rows - 2 * margin);
+        const cv::Rect inner(margin, margin, grey.cols - 2 * margin, grey.rows - 2 * margin);
         cv::Mat keep = cv::Mat::zeros(candidates.size(), CV_8U);
         if (inner.width > 0 && inner.height > 0)
             keep(inner).setTo(255);
         candidates &= keep;
     }
-    cv::Mat labels, stats, centres;
-    const int count = cv::connectedComponentsWithStats(candidates, labels, stats, centres, 8, CV_32S);
+    return candidates;
+}
+
+int DustCleaner::Clean(cv::Mat& frame, const Neighbour& previous, const Neighbour& next, int margin)
+{
+    DustScratch& s = DustBuffers();
+    const cv::Rect whole(0, 0, frame.cols, frame.rows);
+    // The neighbours' grey is moved, not their colour: a third of the work.
+    cv::cvtColor(frame, s.grey, cv::COLOR_RGB2GRAY);
+    cv::cvtColor(previous.picture, s.moved, cv::COLOR_RGB2GRAY);
+    Move(s.moved, previous.move, s.before, whole);
+    cv::cvtColor(next.picture, s.moved, cv::COLOR_RGB2GRAY);
+    Move(s.moved, next.move, s.after, whole);
+    const cv::Mat candidates = Candidates(s.grey, s.before, s.after, margin);
+    const int count = cv::connectedComponentsWithStats(candidates, s.labels, s.stats, s.centres, 8, CV_32S);
     if (count - 1 > kMaxCandidates)
         return 0;
-    cv::Mat specks = cv::Mat::zeros(frame.size(), CV_8U);
-    int taken = 0;
+    s.specks.create(frame.size(), CV_8U);
+    s.specks.setTo(0);
+    std::vector<cv::Rect> boxes;
     for (int i = 1; i < count; ++i) {
-        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                           stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        const cv::Rect box(s.stats.at<int>(i, cv::CC_STAT_LEFT), s.stats.at<int>(i, cv::CC_STAT_TOP),
+                           s.stats.at<int>(i, cv::CC_STAT_WIDTH), s.stats.at<int>(i, cv::CC_STAT_HEIGHT));
         if (box.width > kMaxSpeck || box.height > kMaxSpeck)
             continue;
-        if (FoundNearby(grey, before, box) && FoundNearby(grey, after, box))
+        if (FoundNearby(s.grey, s.before, box) && FoundNearby(s.grey, s.after, box))
             continue;
-        specks(box).setTo(255, labels(box) == i);
-        ++taken;
+        s.specks(box).setTo(255, s.labels(box) == i);
+        boxes.push_back(box);
     }
-    if (taken == 0)
+    if (boxes.empty())
         return 0;
     // The soft edge of a speck lies below the threshold: take a little more around it.
-    cv::dilate(specks, specks, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
-    cv::Mat fill;
-    cv::addWeighted(previous, 0.5, next, 0.5, 0, fill);
-    fill.copyTo(frame, specks);
-    return taken;
+    const cv::Mat round = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5));
+    cv::dilate(s.specks, s.specks, round);
+    // Filled from the neighbours' colour, moved only where a speck is.
+    for (const cv::Rect& speck : boxes) {
+        const cv::Rect box = (speck + cv::Size(4, 4) - cv::Point(2, 2)) & whole;
+        Move(previous.picture, previous.move, s.fillBefore, box);
+        Move(next.picture, next.move, s.fillAfter, box);
+        cv::addWeighted(s.fillBefore, 0.5, s.fillAfter, 0.5, 0, s.fillBefore);
+        s.fillBefore.copyTo(frame(box), s.specks(box));
+    }
+    return static_cast<int>(boxes.size());
 }

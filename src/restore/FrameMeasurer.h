@@ -23,6 +23,9 @@ public:
     // How alike two scenes' thumbnails must be at least for one frame to follow the
     // other in one scene (normalised cross-correlation).
     static constexpr double kSameSceneCorrelation = 0.5;
+    // How strongly the previous frame must be found moved in the next (the phase
+    // correlation's peak, 1 for the same picture) for both to be one scene.
+    static constexpr double kSameSceneMatch = 0.2;
 
 private:
     struct Previous;

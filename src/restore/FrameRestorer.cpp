@@ -3,24 +3,47 @@
 #include "restore/DustCleaner.h"
 #include "restore/MatView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace {
 
-cv::Mat Moved(const cv::Mat& picture, double x, double y, int border = cv::BORDER_REPLICATE)
+// Per thread, so a frame after the first allocates nothing.
+struct RenderScratch {
+    STImage previous, next;
+    cv::Mat moved, table = cv::Mat(1, 256, CV_8UC3);
+};
+
+RenderScratch& RenderBuffers()
 {
-    const cv::Matx23d move(1, 0, x, 0, 1, y);
-    cv::Mat out;
-    cv::warpAffine(picture, out, move, picture.size(), cv::INTER_CUBIC, border);
-    return out;
+    thread_local RenderScratch scratch;
+    return scratch;
+}
+
+// The strips along the edges that a move uncovers (a pixel more for the cubic's reach).
+std::vector<cv::Rect> Uncovered(const cv::Size& size, double x, double y)
+{
+    std::vector<cv::Rect> strips;
+    const int wide = std::min(size.width, static_cast<int>(std::ceil(std::abs(x))) + 1);
+    const int high = std::min(size.height, static_cast<int>(std::ceil(std::abs(y))) + 1);
+    if (x > 0)
+        strips.emplace_back(0, 0, wide, size.height);
+    else if (x < 0)
+        strips.emplace_back(size.width - wide, 0, wide, size.height);
+    if (y > 0)
+        strips.emplace_back(0, 0, size.width, high);
+    else if (y < 0)
+        strips.emplace_back(0, size.height - high, size.width, high);
+    return strips;
 }
 
 void ApplyTone(const FrameCorrection& f, cv::Mat& picture)
 {
-    cv::Mat table(1, 256, CV_8UC3);
+    cv::Mat& table = RenderBuffers().table;
     for (int v = 0; v < 256; ++v) {
         cv::Vec3b& entry = table.at<cv::Vec3b>(0, v);
         for (int c = 0; c < 3; ++c) {
@@ -70,33 +93,34 @@ bool FrameRestorer::Restore(int n, STImage& out, std::string* problem) const
     const FrameCorrection& f = m_plan.Frame(n);
     const RestoreSteps& steps = m_plan.Steps();
     cv::Mat frame = MatView(out);
-    STImage previous, next;
-    const bool hasPrevious = (steps.dust || steps.stabilize) && SameScene(n - 1, n) && LoadToned(n - 1, previous, nullptr) &&
-                             previous.width == out.width && previous.height == out.height;
-    if (steps.dust && hasPrevious && SameScene(n, n + 1) && LoadToned(n + 1, next, nullptr) &&
-        next.width == out.width && next.height == out.height) {
+    RenderScratch& s = RenderBuffers();
+    const auto fits = [&out](const STImage& p) { return p.width == out.width && p.height == out.height; };
+    const bool hasPrevious = (steps.dust || steps.stabilize) && SameScene(n - 1, n) &&
+                             LoadToned(n - 1, s.previous, nullptr) && fits(s.previous);
+    if (steps.dust && hasPrevious && SameScene(n, n + 1) && LoadToned(n + 1, s.next, nullptr) && fits(s.next)) {
         const FrameCorrection& after = m_plan.Frame(n + 1);
         const int margin = static_cast<int>(std::ceil(std::max({std::abs(f.stepX), std::abs(f.stepY),
                                                                 std::abs(after.stepX), std::abs(after.stepY)}))) + 2;
-        DustCleaner::Clean(frame, Moved(MatView(previous), f.stepX, f.stepY),
-                           Moved(MatView(next), -after.stepX, -after.stepY), margin);
+        DustCleaner::Clean(frame, {MatView(s.previous), {f.stepX, f.stepY}},
+                           {MatView(s.next), {-after.stepX, -after.stepY}}, margin);
     }
     if (!steps.stabilize)
         return true;
+    const cv::Rect whole(0, 0, frame.cols, frame.rows);
+    DustCleaner::Move(frame, {f.moveX, f.moveY}, s.moved, whole);
     const int crop = steps.cropMargin;
     if (crop > 0 && 2 * crop < frame.cols && 2 * crop < frame.rows) {
-        const cv::Mat moved = Moved(frame, f.moveX, f.moveY);
-        cv::resize(moved(cv::Rect(crop, crop, frame.cols - 2 * crop, frame.rows - 2 * crop)), frame, frame.size(), 0,
+        cv::resize(s.moved(cv::Rect(crop, crop, frame.cols - 2 * crop, frame.rows - 2 * crop)), frame, frame.size(), 0,
                    0, cv::INTER_CUBIC);
         return true;
     }
     // The border the move uncovers shows the previous frame in this frame's place.
-    cv::Mat moved = hasPrevious ? Moved(MatView(previous), f.previousX, f.previousY) : cv::Mat();
-    if (moved.empty())
-        moved = Moved(frame, f.moveX, f.moveY);
-    else
-        cv::warpAffine(frame, moved, cv::Matx23d(1, 0, f.moveX, 0, 1, f.moveY), frame.size(), cv::INTER_CUBIC,
-                       cv::BORDER_TRANSPARENT);
-    moved.copyTo(frame);
+    if (hasPrevious) {
+        for (const cv::Rect& strip : Uncovered(frame.size(), f.moveX, f.moveY)) {
+            cv::Mat border = s.moved(strip);
+            DustCleaner::Move(MatView(s.previous), {f.previousX, f.previousY}, border, strip);
+        }
+    }
+    s.moved.copyTo(frame);
     return true;
 }

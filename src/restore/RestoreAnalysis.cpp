@@ -29,9 +29,11 @@ std::string FrameLine(int n, const FrameStats& f)
 {
     char line[400];
     std::snprintf(line, sizeof line,
-                  "%d %d %d %d %d %.4f %.4f %.4f %.4f %.1f %.1f %.1f %.1f %.1f %.1f %.5f %.5f", n, f.valid ? 1 : 0,
+                  "%d %d %d %d %d %.4f %.4f %.4f %.4f %.1f %.1f %.1f %.1f %.1f %.1f %.6f %.6f %.6f %.6f %.6f %.6f %.5f %.5f %.6f", n,
+                  f.valid ? 1 : 0,
                   f.cut ? 1 : 0, f.width, f.height, f.level, f.mean[0], f.mean[1], f.mean[2], f.low[0], f.low[1],
-                  f.low[2], f.high[0], f.high[1], f.high[2], f.dx, f.dy);
+                  f.low[2], f.high[0], f.high[1], f.high[2], f.density[0], f.density[1], f.density[2], f.detail[0], f.detail[1], f.detail[2], f.dx, f.dy,
+                  f.light);
     return line;
 }
 
@@ -40,7 +42,8 @@ bool ParseFrame(const std::string& line, int expected, FrameStats& f)
     std::istringstream in(line);
     int n = -1, valid = 0, cut = 0;
     in >> n >> valid >> cut >> f.width >> f.height >> f.level >> f.mean[0] >> f.mean[1] >> f.mean[2] >> f.low[0] >>
-        f.low[1] >> f.low[2] >> f.high[0] >> f.high[1] >> f.high[2] >> f.dx >> f.dy;
+        f.low[1] >> f.low[2] >> f.high[0] >> f.high[1] >> f.high[2] >> f.density[0] >> f.density[1] >> f.density[2] >>
+        f.detail[0] >> f.detail[1] >> f.detail[2] >> f.dx >> f.dy >> f.light;
     std::string extra;
     if (!in || (in >> extra) || n != expected || valid < 0 || valid > 1 || cut < 0 || cut > 1)
         return false;
@@ -48,10 +51,11 @@ bool ParseFrame(const std::string& line, int expected, FrameStats& f)
     f.cut = cut == 1;
     // A move as large as the picture, or a level out of range, is no measurement of ours.
     const auto inRange = [](double v, double limit) { return v >= -limit && v <= limit; };
-    bool sane = inRange(f.dx, f.width) && inRange(f.dy, f.height) && inRange(f.level, 255) && f.width >= 0 &&
+    bool sane = inRange(f.dx, f.width) && inRange(f.dy, f.height) && inRange(f.level, 255) && inRange(f.light, 10) && f.width >= 0 &&
                 f.height >= 0;
     for (int c = 0; c < 3; ++c)
-        sane = sane && inRange(f.mean[c], 255) && inRange(f.low[c], 255) && inRange(f.high[c], 255);
+        sane = sane && inRange(f.mean[c], 255) && inRange(f.low[c], 255) && inRange(f.high[c], 255) &&
+               inRange(f.density[c], 3) && inRange(f.detail[c], 3);
     return sane && (!f.valid || (f.width > 0 && f.height > 0));
 }
 

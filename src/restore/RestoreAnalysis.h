@@ -16,7 +16,7 @@
 
 class RestoreAnalysis {
 public:
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
     static const char* const kFileName;  // "restore-analysis.txt", beside "plan.ini"
 
     // Called after each frame with the frames done and the total; false stops.

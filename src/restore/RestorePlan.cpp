@@ -1,35 +1,12 @@
 #include "restore/RestorePlan.h"
 
 #include "restore/RestoreAnalysis.h"
+#include "restore/SceneTrend.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// Each value replaced by a straight line fitted through its neighbours within radius: a
-// steady pan, a slow fade or a zoom passes unchanged, frame-to-frame jitter does not.
-std::vector<double> LocalLine(const std::vector<double>& values, int radius)
-{
-    const int count = static_cast<int>(values.size());
-    std::vector<double> out(values.size());
-    for (int i = 0; i < count; ++i) {
-        const int from = std::max(0, i - radius), to = std::min(count, i + radius + 1);
-        double sx = 0, sy = 0, sxx = 0, sxy = 0;
-        const double n = to - from;
-        for (int k = from; k < to; ++k) {
-            const double x = k - i;
-            sx += x;
-            sy += values[static_cast<size_t>(k)];
-            sxx += x * x;
-            sxy += x * values[static_cast<size_t>(k)];
-        }
-        const double spread = n * sxx - sx * sx;
-        // The line's value at i (x = 0) is its intercept.
-        out[static_cast<size_t>(i)] = spread > 1e-9 ? (sy * sxx - sx * sxy) / spread : sy / n;
-    }
-    return out;
-}
 
 double Median(std::vector<double> values)
 {
@@ -74,43 +51,84 @@ double RestorePlan::SceneFade(int scene) const
     return scene >= 0 && scene < static_cast<int>(m_sceneFade.size()) ? m_sceneFade[static_cast<size_t>(scene)] : 0;
 }
 
+// The light of each frame against the scene's first, from the changes measured on what
+// consecutive frames both show: what the camera sees may change, the light course holds
+// only flicker and real changes of light. Its trend over the scene is kept, the rest is
+// flicker.
 void RestorePlan::Deflicker(const RestoreAnalysis& analysis, int first, int end)
 {
-    std::vector<double> levels;
-    for (int n = first; n < end; ++n)
-        levels.push_back(analysis.Frame(n).level);
-    const std::vector<double> wanted = LocalLine(levels, kLevelRadius);
+    std::vector<double> light;
+    double sum = 0;
     for (int n = first; n < end; ++n) {
-        const double level = levels[static_cast<size_t>(n - first)];
+        if (n > first)
+            sum += analysis.Frame(n).light;
+        light.push_back(sum);
+    }
+    const std::vector<double> wanted = SceneTrend::Fit(light, kLevelRadius);
+    for (int n = first; n < end; ++n) {
+        const size_t i = static_cast<size_t>(n - first);
         // A black frame has no level to correct towards.
-        const double gain = level > 2 ? wanted[static_cast<size_t>(n - first)] / level : 1;
+        const double gain = analysis.Frame(n).level > 2 ? std::exp(wanted[i] - light[i]) : 1;
         m_frames[static_cast<size_t>(n)].gain = std::clamp(gain, 1 / (1 + kMaxGainChange), 1 + kMaxGainChange);
     }
 }
 
-// Dye fading thins the cyan and yellow dyes first: the red and blue records grow lighter
-// in the mid-tones and shadows (a power curve on the light), and the picture turns red-
-// magenta. The curve that brings both back to green is the fade; the one both share is
-// undone, so a cast of one channel alone (a sunset, a blue sky) is the picture's own and
-// stays.
+// Dye fading thins each dye layer's density by its own share: red and blue grow lighter
+// against green, and their detail flatter. A scene's colour of its own may do either (a
+// sunset is red), seldom both: a scene counts as faded as far as both signs agree, and no
+// further than the strongest fade undone, so a scene meant to be red stays red.
 void RestorePlan::Colour(const RestoreAnalysis& analysis, int first, int end)
 {
-    std::array<std::vector<double>, 3> means;
-    for (int n = first; n < end; ++n) {
-        const double gain = m_frames[static_cast<size_t>(n)].gain;
-        for (int c = 0; c < 3; ++c)
-            means[c].push_back(std::clamp(analysis.Frame(n).mean[c] * gain / 255, 0.01, 0.99));
-    }
-    const double green = Median(means[1]);
-    const double gamma = std::min(std::log(green) / std::log(Median(means[0])), std::log(green) / std::log(Median(means[2])));
-    if (!(gamma >= kFadeDeadband))
+    const double fade = std::min(FadeByCast(analysis, first, end), FadeByDetail(analysis, first, end));
+    if (!(fade >= kFadeDeadband))
         return;
-    const double undo = std::min(gamma, kMaxFadeGamma);
-    m_sceneFade[static_cast<size_t>(m_frames[static_cast<size_t>(first)].scene)] = undo;
+    const double undo = std::min(fade, (1 - 1 / kMaxFadeGamma) / kDyeFade[0]);
+    m_sceneFade[static_cast<size_t>(m_frames[static_cast<size_t>(first)].scene)] = 1 / (1 - undo * kDyeFade[0]);
     for (int n = first; n < end; ++n) {
         FrameCorrection& f = m_frames[static_cast<size_t>(n)];
-        f.gamma[0] = f.gamma[2] = undo;
+        for (size_t c = 0; c < 3; ++c)
+            f.gamma[c] = 1 / (1 - undo * kDyeFade[c]);
     }
+}
+
+// The fade that the channels' mean densities show: only the part of their difference
+// along the fade's direction (red and blue lighter than green, red most) counts.
+double RestorePlan::FadeByCast(const RestoreAnalysis& analysis, int first, int end) const
+{
+    std::array<std::vector<double>, 3> densities;
+    for (int n = first; n < end; ++n) {
+        // The deflicker's gain lightens every channel alike.
+        const double lift = std::log10(m_frames[static_cast<size_t>(n)].gain);
+        for (size_t c = 0; c < 3; ++c)
+            densities[c].push_back(analysis.Frame(n).density[c] - lift);
+    }
+    const std::array<double, 3> d{Median(densities[0]), Median(densities[1]), Median(densities[2])};
+    const double towardsRed = kDyeFade[0] - kDyeFade[1], towardsBlue = kDyeFade[2] - kDyeFade[1];
+    // A fade f at mean density m leaves red and blue lighter than green by
+    // f * m * (kDyeFade[c] - kDyeFade[1]).
+    const double along = -((d[0] - d[1]) * towardsRed + (d[2] - d[1]) * towardsBlue) /
+                         (towardsRed * towardsRed + towardsBlue * towardsBlue);
+    const double shown = (d[0] + d[1] + d[2]) / 3, share = (kDyeFade[0] + kDyeFade[1] + kDyeFade[2]) / 3;
+    const double original = shown + along * share;  // shown = original * (1 - f * share)
+    return original > 0.05 ? along / original : 0;
+}
+
+// The fade that the detail of red and blue against green's shows: each channel keeps
+// 1 - f * kDyeFade[c] of its density, so of its detail.
+double RestorePlan::FadeByDetail(const RestoreAnalysis& analysis, int first, int end)
+{
+    std::array<std::vector<double>, 2> ratios;
+    for (int n = first; n < end; ++n) {
+        ratios[0].push_back(analysis.Frame(n).detail[0]);
+        ratios[1].push_back(analysis.Frame(n).detail[2]);
+    }
+    double along = 0, across = 0;
+    for (size_t i = 0; i < 2; ++i) {
+        const double r = Median(ratios[i]), slope = kDyeFade[i == 0 ? 0 : 2] - r * kDyeFade[1];
+        along += (1 - r) * slope;
+        across += slope * slope;
+    }
+    return across > 0 ? along / across : 0;
 }
 
 void RestorePlan::Stabilise(const RestoreAnalysis& analysis, int first, int end)
@@ -125,7 +143,7 @@ void RestorePlan::Stabilise(const RestoreAnalysis& analysis, int first, int end)
         pathX.push_back(x);
         pathY.push_back(y);
     }
-    const std::vector<double> smoothX = LocalLine(pathX, kPathRadius), smoothY = LocalLine(pathY, kPathRadius);
+    const std::vector<double> smoothX = SceneTrend::Fit(pathX, kPathRadius), smoothY = SceneTrend::Fit(pathY, kPathRadius);
     for (int n = first; n < end; ++n) {
         const size_t i = static_cast<size_t>(n - first);
         FrameCorrection& f = m_frames[static_cast<size_t>(n)];

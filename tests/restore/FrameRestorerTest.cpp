@@ -118,6 +118,30 @@ TEST(FrameRestorerTest, DeflickerEvensLevelsAndKeepsACutToADarkerScene)
     EXPECT_NEAR(darker / bright, 0.6, 0.06);
 }
 
+// A pan over a picture whose brightness changes from place to place changes the frames'
+// levels without any change of light: deflicker keeps that course to both ends of the scene.
+TEST(FrameRestorerTest, DeflickerKeepsTheLevelsAPanBringsToTheScenesEnds)
+{
+    struct Case {
+        const char* name;
+        double flicker;
+    };
+    for (const Case& c : {Case{"steady light", 0}, Case{"flicker", 0.1}}) {
+        const std::vector<MadeFrame> frames = Shot(40, 0, 13, 0, c.flicker, 3);
+        const MadeSequence made(frames);
+        const std::vector<STImage> out = RestoreAll(made, "deflicker");
+        double lowest = 1e9, highest = 0;
+        for (size_t n = 0; n < out.size(); ++n) {
+            STImage clean;
+            Render(Clean(frames[n], false, true, false, false), clean);
+            const double kept = Level(out[n]) / Level(clean);
+            lowest = std::min(lowest, kept);
+            highest = std::max(highest, kept);
+        }
+        EXPECT_LT(highest / lowest, 1.02) << c.name;
+    }
+}
+
 TEST(FrameRestorerTest, ColourLiftsAFadeButLeavesUnfadedAndRedScenes)
 {
     struct Case {

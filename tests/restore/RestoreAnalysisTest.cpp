@@ -73,7 +73,8 @@ TEST(RestoreAnalysisTest, AFileOfOtherFramesOrDamagedIsNotTrusted)
         bool loads;
     };
     std::string older = good, cut = good.substr(0, good.size() - 6), wild = good;
-    older.replace(older.find(" 1\n"), 3, " 0\n");
+    const std::string version = " " + std::to_string(RestoreAnalysis::kVersion) + "\n";
+    older.replace(older.find(version), version.size(), " " + std::to_string(RestoreAnalysis::kVersion - 1) + "\n");
     wild.replace(wild.find("\n1 1 "), 5, "\n1 7 ");
     const std::vector<Case> cases = {
         {"as saved", good, 42, true},
