@@ -1,5 +1,6 @@
 #include "restore/FrameMeasurer.h"
 
+#include "restore/CvThreads.h"
 #include "restore/MatView.h"
 
 #include <algorithm>
@@ -223,7 +224,7 @@ struct FrameMeasurer::Previous {
     cv::Size size;
 };
 
-FrameMeasurer::FrameMeasurer() = default;
+FrameMeasurer::FrameMeasurer() { CvThreads::UseCallersThread(); }
 FrameMeasurer::~FrameMeasurer() = default;
 
 FrameStats FrameMeasurer::Missing()

@@ -1,5 +1,6 @@
 #include "restore/FrameRestorer.h"
 
+#include "restore/CvThreads.h"
 #include "restore/DustCleaner.h"
 #include "restore/MatView.h"
 
@@ -64,6 +65,7 @@ bool NeedsTone(const FrameCorrection& f)
 
 FrameRestorer::FrameRestorer(const RestorePlan& plan, FrameLoader loader) : m_plan(plan), m_loader(std::move(loader))
 {
+    CvThreads::UseCallersThread();
 }
 
 bool FrameRestorer::SameScene(int a, int b) const
